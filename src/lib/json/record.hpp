@@ -1,0 +1,61 @@
+#pragma once
+// Decoding a JSON object into the fields of a record, by member name.
+//
+//   std::string txId; std::int64_t count = 0;
+//   json::Record r;
+//   r.field("tx_id", txId).field("count", count);
+//   json::Status st = r.decode(bytes);
+//
+// A member selects a field when its decoded name equals the field's name, or,
+// failing an exact match with any field, equals it without regard to letter
+// case. Unknown members are ignored; a member given twice keeps the later
+// value; null leaves a field as it was. A member whose value has another type
+// than its field leaves that field as it was and the others are still filled.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <array>
+#include <cstddef>
+
+#include "lib/json/value.hpp"
+
+namespace tarnel::json {
+
+enum class Status {
+    ok,        // every member that was taken had the right type
+    invalid,   // not exactly one valid JSON value: no field was touched
+    mismatch,  // some member, or the value itself, had another type
+};
+
+// A field kept as the exact bytes of its value ("null" included).
+struct Raw {
+    std::string bytes;
+};
+
+class Record {
+public:
+    Record& field(std::string_view name, std::string& target);
+    Record& field(std::string_view name, std::int64_t& target);
+    Record& field(std::string_view name, bool& target);
+    Record& field(std::string_view name, Raw& target);
+
+    // The whole document: an object fills the fields; null changes nothing
+    // (ok); any other value is a mismatch.
+    Status decode(std::string_view doc) const;
+    // An already scanned value, as above.
+    Status decode(const Value& v) const;
+
+private:
+    enum class Type { string, int64, boolean, raw };
+    struct Binding {
+        std::string_view name;
+        Type type;
+        void* target;
+    };
+    static constexpr std::size_t maxFields = 16;
+    std::array<Binding, maxFields> bindings_{};
+    std::size_t count_ = 0;
+};
+
+}  // namespace tarnel::json

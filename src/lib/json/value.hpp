@@ -1,0 +1,59 @@
+#pragma once
+// A strict JSON scanner over borrowed bytes. Values are views of the exact
+// bytes as written, so members can be handed on raw, decoded on demand, or
+// re-indented without touching a single token.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tarnel::json {
+
+// Nesting deeper than this is rejected as invalid, whatever the input.
+inline constexpr int maxDepth = 10000;
+
+enum class Kind { null, boolean, number, string, array, object };
+
+struct Value {
+    Kind kind;
+    std::string_view raw;  // the value's exact bytes, no white space around
+};
+
+// Exactly one JSON value with only white space (space, tab, CR, LF) around it;
+// anything else gives nothing. Never reads out of bounds and never recurses.
+std::optional<Value> parse(std::string_view doc);
+
+// Walks the members of an object value that parse returned (or one nested in
+// it), in document order:
+//   json::Members m(obj); std::string_view key; json::Value v;
+//   while (m.next(key, v)) { ... }
+// `key` is the raw key token, quotes included; decode it with decodeString.
+// On a value of another kind there are no members.
+class Members {
+public:
+    explicit Members(const Value& object);
+    bool next(std::string_view& key, Value& value);
+
+private:
+    std::string_view rest_;
+};
+
+// Walks the elements of an array value, in document order.
+class Elements {
+public:
+    explicit Elements(const Value& array);
+    bool next(Value& element);
+
+private:
+    std::string_view rest_;
+};
+
+// Decodes a string token (quotes included): escapes resolved, surrogate pairs
+// joined, a lone surrogate and every byte of invalid UTF-8 become U+FFFD.
+std::string decodeString(std::string_view token);
+
+// An integer literal (no fraction, no exponent) within signed 64 bits.
+std::optional<std::int64_t> toInt64(const Value& v);
+
+}  // namespace tarnel::json

@@ -1,0 +1,19 @@
+#pragma once
+// How much colour an output can show, decided from its environment.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "lib/style/style.hpp"
+
+namespace tarnel::style {
+
+// The variable's value, or empty when unset.
+using Getenv = std::function<std::string(std::string_view name)>;
+
+// The capability of an output that is (or is not) a terminal, under the given
+// environment. Pure: outputProfile() calls it once with the real ones.
+Profile detectProfile(bool isTerminal, const Getenv& getenv);
+
+}  // namespace tarnel::style

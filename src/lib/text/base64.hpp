@@ -1,0 +1,16 @@
+#pragma once
+// Base64 with the standard alphabet and "=" padding.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tarnel::text {
+
+std::string base64Encode(std::string_view bytes);
+
+// Carriage returns and line feeds are skipped; unpadded text, a character
+// outside the alphabet, or padding anywhere but at the end fails.
+std::optional<std::string> base64Decode(std::string_view text);
+
+}  // namespace tarnel::text

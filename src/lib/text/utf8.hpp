@@ -1,0 +1,41 @@
+#pragma once
+// UTF-8 walking, widths that count code points, and cuts that count bytes.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace tarnel::text {
+
+inline constexpr char32_t replacementChar = 0xFFFD;
+
+struct Decoded {
+    char32_t codePoint;  // U+FFFD for a byte that does not begin a valid sequence
+    std::size_t length;  // bytes consumed, at least 1
+    bool valid;
+};
+
+// Decodes the code point that starts at byte `at` (at < s.size()). An invalid
+// or truncated sequence yields U+FFFD and advances one byte.
+Decoded decodeAt(std::string_view s, std::size_t at);
+
+void appendUtf8(std::string& out, char32_t codePoint);
+
+// Number of code points; every invalid byte counts as one.
+std::size_t codePoints(std::string_view s);
+
+// Pads with spaces on the right (left) to `width` code points; never cuts.
+std::string padRight(std::string_view s, std::size_t width);
+std::string padLeft(std::string_view s, std::size_t width);
+
+// The first n bytes (all of s when shorter); may split a character.
+std::string_view cutBytes(std::string_view s, std::size_t n);
+
+// Display columns of a text as a terminal draws it (wide characters count 2,
+// combining marks 0).
+std::size_t displayWidth(std::string_view s);
+
+// Removes leading and trailing white space (ASCII and Unicode spaces).
+std::string_view trimSpace(std::string_view s);
+
+}  // namespace tarnel::text

@@ -1,0 +1,32 @@
+#pragma once
+// One event, one display line: clock, channel, type and a body chosen by the
+// channel.
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+#include "render/swap_pairs.hpp"
+
+namespace tarnel::render {
+
+// One rendered event. Made only by render and never changed afterwards.
+struct rendered {
+    std::string channel;  // the envelope's channel, exactly as received
+    std::string typ;      // the envelope's type, exactly as received
+    std::string line;     // the styled display line, no newline
+    std::chrono::system_clock::time_point ts;  // local clock when rendered
+    bool noisy = false;
+    std::string raw;      // the payload bytes, exactly as received
+};
+
+// Renders one envelope at the clock reading `now`. Reads and changes only the
+// swap pair memory. Callers drop heartbeats before calling it.
+rendered render(SwapPairs& swapPairs, std::string_view channel, std::string_view type,
+                std::string_view data, std::chrono::system_clock::time_point now);
+
+// The type column: "new_tx" shows as "new", padded to 9 characters, styled by
+// the type as received.
+std::string formatType(std::string_view type);
+
+}  // namespace tarnel::render
