@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "lib/text/base64.hpp"
+#include "lib/text/controls.hpp"
+#include "lib/text/quote.hpp"
+#include "lib/text/utf8.hpp"
+
+namespace tarnel::text {
+namespace {
+
+TEST(Utf8, InvalidBytesCountOneEach) {
+    struct Case {
+        std::string in;
+        std::size_t codePoints;
+    } cases[] = {
+        {"", 0},
+        {"abc", 3},
+        {"k / \xE2\x86\x91", 5},           // an arrow is one character of three bytes
+        {"\xF0\x9F\x98\x80", 1},           // four-byte emoji
+        {"\xFF\xFE", 2},                   // bytes that begin nothing
+        {"\xE2\x86", 2},                   // a truncated sequence
+        {"\xC0\xAF", 2},                   // overlong slash
+        {"\xED\xA0\x80", 3},               // an encoded surrogate
+        {"\xF4\x90\x80\x80", 4},           // past U+10FFFF
+    };
+    for (const auto& c : cases) EXPECT_EQ(codePoints(c.in), c.codePoints) << c.in;
+}
+
+TEST(Utf8, PaddingCountsCodePointsAndNeverCuts) {
+    EXPECT_EQ(padRight("k / \xE2\x86\x91", 14), "k / \xE2\x86\x91" + std::string(9, ' '));
+    EXPECT_EQ(padRight("swaps", 8), "swaps   ");
+    EXPECT_EQ(padRight("mempoolxyz", 8), "mempoolxyz");
+    EXPECT_EQ(padLeft("3", 3), "  3");
+    EXPECT_EQ(padLeft("1234", 3), "1234");
+}
+
+TEST(Utf8, CutsCountBytes) {
+    EXPECT_EQ(cutBytes("\xE2\x86\x91x", 2), "\xE2\x86");
+    EXPECT_EQ(cutBytes("abc", 8), "abc");
+}
+
+TEST(Utf8, DisplayWidthCountsColumns) {
+    EXPECT_EQ(displayWidth("abc"), 3u);
+    EXPECT_EQ(displayWidth("\xE7\x95\x8C"), 2u);  // a wide CJK character
+    EXPECT_EQ(displayWidth("e\xCC\x81"), 1u);     // e with a combining acute
+}
+
+TEST(Utf8, TrimSpaceTakesUnicodeSpaces) {
+    EXPECT_EQ(trimSpace("  swaps \t"), "swaps");
+    EXPECT_EQ(trimSpace("\xC2\xA0mimir\xE3\x80\x80"), "mimir");
+    EXPECT_EQ(trimSpace(" \n "), "");
+    EXPECT_EQ(trimSpace("a b"), "a b");
+}
+
+TEST(Controls, FeedTextCannotCarryControlSequences) {
+    const std::string fffd = "\xEF\xBF\xBD";
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"plain", "plain"},
+        {"tab\tlf\ncr\r", "tab\tlf\ncr\r"},
+        {"\x1b]52;c;AAAA\x07", fffd + "]52;c;AAAA" + fffd},
+        {std::string("a\0b", 3), "a" + fffd + "b"},
+        {"\x0b\x0c\x7f", fffd + fffd + fffd},
+        {"\xC2\x9B" "31m", fffd + "31m"},   // C1 CSI as a character
+        {"\xC2\xA0", "\xC2\xA0"},           // no-break space is not a control
+        {"\x9B", "\x9B"},                   // a stray byte is not a character at all
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(sanitize(c.in), c.out);
+        EXPECT_EQ(isClean(c.in), c.in == c.out);
+    }
+}
+
+TEST(Quote, EscapesLikeTheFlagMessages) {
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"maybe", "\"maybe\""},
+        {"", "\"\""},
+        {"a\"b\\c", "\"a\\\"b\\\\c\""},
+        {"\n\t\a\x01\x7f", "\"\\n\\t\\a\\x01\\x7f\""},
+        {"\xFF", "\"\\xff\""},
+        {"h\xC3\xA9llo", "\"h\xC3\xA9llo\""},
+        {"\xC2\xA0", "\"\\u00a0\""},
+        {"wss://tarnel.mossgrove.example/tarnel", "\"wss://tarnel.mossgrove.example/tarnel\""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(quote(c.in), c.out) << c.in;
+}
+
+TEST(Base64, RoundTripsAndRejectsWhatIsNotStandard) {
+    for (const std::string& s : std::initializer_list<std::string>{"", "f", "fo", "foo", "foob", "fooba", "foobar", std::string("\0\xff\x80", 3)}) {
+        const auto decoded = base64Decode(base64Encode(s));
+        ASSERT_TRUE(decoded.has_value()) << s;
+        EXPECT_EQ(*decoded, s);
+    }
+    EXPECT_EQ(base64Encode("foobar"), "Zm9vYmFy");
+    EXPECT_EQ(base64Decode("Zm9v\r\nYmE=\n"), "fooba");
+
+    for (const char* bad : {"Zm9vYmE", "Zm9=vYmE", "Zg=", "Z===", "Zm9v!", "Zm 9v", "Zg==Zg==", "Zm9v-_==", "="}) {
+        EXPECT_FALSE(base64Decode(bad).has_value()) << bad;
+    }
+}
+
+}  // namespace
+}  // namespace tarnel::text
