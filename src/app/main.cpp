@@ -1,1 +1,35 @@
-int main() { return 0; }
+#include <signal.h>
+
+#include <string>
+#include <vector>
+
+#include "app/options.hpp"
+#include "app/output.hpp"
+#include "app/raw.hpp"
+#include "feed/channels.hpp"
+
+int main(int argc, char** argv) {
+    using namespace tarnel;
+
+    // A reader that goes away (a closed pipe, a dropped socket) shows up as a
+    // failed write, never as a signal that kills the process.
+    signal(SIGPIPE, SIG_IGN);
+
+    std::string err;
+    const app::Parsed parsed = app::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc), err);
+    if (parsed.exitStatus) {
+        app::writeAll(2, err);
+        return *parsed.exitStatus;
+    }
+    const app::Options& options = parsed.options;
+    if (options.version) {
+        app::writeAll(1, app::versionLine());
+        return 0;
+    }
+
+    const feed::ChannelSet channels = feed::parseChannelList(options.channels);
+    if (options.raw) return app::runRaw(options.url, channels);
+
+    // The interactive monitor comes next; until then a plain start streams.
+    return app::runRaw(options.url, channels);
+}

@@ -1,0 +1,25 @@
+#include "app/fatal.hpp"
+
+#include <cstdlib>
+
+#include "app/output.hpp"
+
+namespace tarnel::app {
+
+std::string fatalLine(std::time_t when, std::string_view message) {
+    std::tm local{};
+    localtime_r(&when, &local);
+    char stamp[32];
+    const std::size_t n = std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S ", &local);
+    std::string line(stamp, n);
+    line += message;
+    line += '\n';
+    return line;
+}
+
+void fatal(std::string_view message) {
+    writeAll(2, fatalLine(std::time(nullptr), message));
+    std::_Exit(1);
+}
+
+}  // namespace tarnel::app

@@ -1,0 +1,50 @@
+#include "app/raw.hpp"
+
+#include <chrono>
+#include <string>
+
+#include "app/fatal.hpp"
+#include "app/output.hpp"
+#include "app/signals.hpp"
+#include "feed/dial.hpp"
+#include "feed/event.hpp"
+#include "render/render.hpp"
+
+namespace tarnel::app {
+
+int runRaw(std::string_view url, const feed::ChannelSet& channels) {
+    const auto names = feed::subscriptionList(channels);
+
+    auto run = ws::Context::withCancel(ws::Context::background());
+    startSignalTask(run);
+
+    auto handshake = ws::Context::withDeadline(run, ws::Context::Clock::now() + feed::handshakeTimeout);
+    ws::DialResult dialed = ws::dial(*handshake, feed::subscriptionURL(url, names), feed::dialOptions());
+    handshake->cancel();  // its deadline bounds only the handshake
+    if (!dialed.conn) fatal(dialed.error);
+
+    ws::Conn& conn = *dialed.conn;
+    conn.setReadLimit(feed::messageLimit);
+
+    render::SwapPairs swapPairs;
+    std::string message;
+    std::string out;
+    std::string error;
+    ws::MessageType kind;
+    while (conn.read(*run, kind, message, error)) {
+        const auto e = feed::decodeEvent(message);
+        if (!e || e->Type == "heartbeat") continue;
+        const render::rendered r =
+            render::render(swapPairs, e->Channel, e->Type, e->Data, std::chrono::system_clock::now());
+        out.assign(r.line);
+        out += '\n';
+        // One write per event, so a reader of the pipe sees each as it comes.
+        if (!writeAll(1, out)) break;
+    }
+
+    conn.close(feed::closeNormal, "");
+    run->cancel();
+    return 0;
+}
+
+}  // namespace tarnel::app

@@ -1,0 +1,30 @@
+#include "app/signals.hpp"
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <thread>
+
+namespace tarnel::app {
+
+void startSignalTask(std::shared_ptr<ws::Context> ctx) {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+
+    std::thread([set, ctx = std::move(ctx)] {
+        bool cancelled = false;
+        for (;;) {
+            int signo = 0;
+            if (sigwait(&set, &signo) != 0) continue;
+            if (!cancelled) {
+                ctx->cancel();
+                cancelled = true;
+            }
+        }
+    }).detach();
+}
+
+}  // namespace tarnel::app

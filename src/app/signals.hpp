@@ -1,0 +1,16 @@
+#pragma once
+// The signal task: interrupt and termination signals cancel a context.
+
+#include <memory>
+
+#include "lib/ws/context.hpp"
+
+namespace tarnel::app {
+
+// Blocks SIGINT and SIGTERM in the calling thread (call it before any other
+// thread starts, so every thread inherits the mask) and starts a task that
+// waits for them. The first one cancels ctx; the task keeps taking later ones,
+// so a second signal does not end the process early.
+void startSignalTask(std::shared_ptr<ws::Context> ctx);
+
+}  // namespace tarnel::app

@@ -1,0 +1,22 @@
+#pragma once
+// The envelope every feed message carries.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tarnel::feed {
+
+struct event {
+    std::string Channel;  // "channel"
+    std::string Type;     // "type"
+    std::string Data;     // "data": the payload's exact bytes, undecoded
+};
+
+// One JSON object (or the literal null, which gives an empty envelope) with
+// only white space around it. Keys match exactly or, failing that, without
+// regard to case; "channel" and "type" must be strings or null. Anything else
+// gives nothing and the message is skipped.
+std::optional<event> decodeEvent(std::string_view message);
+
+}  // namespace tarnel::feed

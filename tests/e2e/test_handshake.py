@@ -1,0 +1,232 @@
+"""Handshakes that go wrong, redirects, TLS and protocol violations, as the
+binary meets them."""
+
+import base64
+import hashlib
+import os
+import re
+import shutil
+import socket
+import ssl
+import subprocess
+import tempfile
+import threading
+import unittest
+
+from feedserver import FeedServer, RawServer, run
+
+GUID = b"258EAFA5-E914-47DA-95CA-C5AB0DC85B11"
+FATAL = r"^\d{4}/\d\d/\d\d \d\d:\d\d:\d\d failed to WebSocket dial: "
+
+
+def key_of(request):
+    m = re.search(rb"(?im)^sec-websocket-key:\s*(\S+)\r$", request)
+    return m.group(1) if m else b""
+
+
+def accept_for(key):
+    return base64.b64encode(hashlib.sha1(key + GUID).digest())
+
+
+def answer(status="101 Switching Protocols", headers=None, accept=True):
+    def respond(request):
+        lines = [b"HTTP/1.1 " + status.encode()]
+        default = {"Upgrade": "websocket", "Connection": "Upgrade"}
+        if accept:
+            default["Sec-WebSocket-Accept"] = accept_for(key_of(request)).decode()
+        default.update(headers or {})
+        for name, value in default.items():
+            if value is not None:
+                lines.append(f"{name}: {value}".encode())
+        return b"\r\n".join(lines) + b"\r\n\r\n"
+    return respond
+
+
+class HandshakeFailures(unittest.TestCase):
+    def test_each_failed_check_has_its_message(self):
+        cases = [
+            (answer("200 OK"), "expected handshake response status code 101 but got 200"),
+            (answer(headers={"Connection": "keep-alive"}),
+             'WebSocket protocol violation: Connection header "keep-alive" does not contain Upgrade'),
+            (answer(headers={"Upgrade": "h2c"}),
+             'WebSocket protocol violation: Upgrade header "h2c" does not contain websocket'),
+            (answer(headers={"Sec-WebSocket-Accept": "bm9wZQ=="}),
+             'WebSocket protocol violation: invalid Sec-WebSocket-Accept "bm9wZQ==", key "'),
+            (answer(headers={"Sec-WebSocket-Protocol": "chat"}),
+             'WebSocket protocol violation: unexpected Sec-WebSocket-Protocol from server: "chat"'),
+            (answer(headers={"Sec-WebSocket-Extensions": "x-webkit-deflate-frame"}),
+             "WebSocket protcol violation: unsupported extensions from server: "),
+            (answer(headers={"Sec-WebSocket-Extensions": "permessage-deflate, permessage-deflate"}),
+             "WebSocket protcol violation: unsupported extensions from server: "),
+            (answer(headers={"Sec-WebSocket-Extensions": "permessage-deflate; foo"}),
+             'unsupported permessage-deflate parameter: "foo"'),
+        ]
+        for respond, message in cases:
+            with RawServer(respond) as server:
+                status, out, err = run(["-raw", "-url", server.url()])
+            self.assertEqual((status, out), (1, ""), message)
+            self.assertRegex(err, FATAL + re.escape(message) + r"[^\n]*\n$")
+
+    def test_checks_run_in_order(self):
+        # A wrong status is reported before the headers are looked at.
+        with RawServer(answer("403 Forbidden", headers={"Upgrade": None, "Connection": None})) as server:
+            status, _, err = run(["-raw", "-url", server.url()])
+        self.assertEqual(status, 1)
+        self.assertIn("expected handshake response status code 101 but got 403", err)
+
+    def test_accepted_parameters(self):
+        for ext in ("permessage-deflate; server_no_context_takeover",
+                    "permessage-deflate; server_max_window_bits=10; client_no_context_takeover"):
+            with RawServer(answer(headers={"Sec-WebSocket-Extensions": ext})) as server:
+                # The server never sends anything; close the socket so the stream ends.
+                threading.Timer(0.5, server.close).start()
+                status, out, err = run(["-raw", "-url", server.url()])
+            self.assertEqual((status, out, err), (0, "", ""), ext)
+
+    def test_request_headers(self):
+        with RawServer(answer("404 Not Found")) as server:
+            run(["-raw", "-url", server.url()])
+        head = server.requests[0].decode()
+        self.assertTrue(head.startswith("GET /tarnel?channels=swaps,pools,inbound,mempool,mimir HTTP/1.1\r\n"), head)
+        for header in ("User-Agent: mossgrove-tarnel/1.0.0", "Connection: Upgrade", "Upgrade: websocket",
+                       "Sec-Websocket-Version: 13", "Sec-Websocket-Extensions: permessage-deflate"):
+            self.assertRegex(head, "(?im)^" + re.escape(header) + "\r$")
+        self.assertEqual(len(base64.b64decode(key_of(server.requests[0]), validate=True)), 16)
+        self.assertNotRegex(head, "(?i)sec-websocket-protocol")
+
+
+class Redirects(unittest.TestCase):
+    def test_redirects_are_followed_to_the_feed(self):
+        with FeedServer(['{"channel":"pools","type":"update","data":{}}']) as feed:
+            # An http target, and a ws target that is mapped to http.
+            for location in (feed.url(path="/moved?channels=pools").replace("ws:", "http:"), feed.url()):
+                with RawServer(lambda r, loc=location: f"HTTP/1.1 302 Found\r\nLocation: {loc}\r\nContent-Length: 0\r\n\r\n".encode()) as hop:
+                    status, out, err = run(["-raw", "-url", hop.url()])
+                self.assertEqual((status, err), (0, ""))
+                self.assertIn(" pools    update    ", out)
+        self.assertEqual(feed.paths[0], "/moved?channels=pools")
+
+    def test_a_redirect_loop_ends_the_dial(self):
+        holder = {}
+        with RawServer(lambda r: f"HTTP/1.1 307 Temporary Redirect\r\nLocation: {holder['url']}\r\n\r\n".encode()) as loop:
+            holder["url"] = loop.url()
+            status, out, err = run(["-raw", "-url", loop.url()])
+        self.assertEqual((status, out), (1, ""))
+        self.assertRegex(err, FATAL + "failed to send handshake request: ")
+        self.assertLessEqual(len(loop.requests), 11)
+
+
+def make_ca(directory):
+    """A throwaway certificate authority and a server certificate for
+    127.0.0.1 and localhost, made with the openssl command."""
+    def sh(*args):
+        subprocess.run(["openssl", *args], check=True, capture_output=True, cwd=directory)
+    sh("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca.key", "-out", "ca.pem", "-days", "2",
+       "-subj", "/CN=tarnel test CA")
+    sh("req", "-newkey", "rsa:2048", "-nodes", "-keyout", "server.key", "-out", "server.csr", "-subj", "/CN=localhost")
+    with open(os.path.join(directory, "san.ext"), "w") as f:
+        f.write("subjectAltName=DNS:localhost,IP:127.0.0.1\n")
+    sh("x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
+       "-out", "server.pem", "-days", "2", "-extfile", "san.ext")
+
+
+class Tls(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.dir = tempfile.mkdtemp()
+        make_ca(cls.dir)
+        cls.ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        cls.ctx.load_cert_chain(os.path.join(cls.dir, "server.pem"), os.path.join(cls.dir, "server.key"))
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.dir)
+
+    def test_wss_with_the_local_ca_is_accepted(self):
+        with FeedServer(['{"channel":"inbound","type":"update","data":{}}'], ssl_context=self.ctx) as server:
+            for host in ("127.0.0.1", "localhost"):
+                url = server.url("wss").replace("127.0.0.1", host)
+                status, out, err = run(["-raw", "-url", url], env={"SSL_CERT_FILE": os.path.join(self.dir, "ca.pem")})
+                self.assertEqual((status, err), (0, ""), host)
+                self.assertIn(" inbound  update    ", out)
+
+    def test_wss_without_the_ca_is_refused(self):
+        with FeedServer([], ssl_context=self.ctx) as server:
+            status, out, err = run(["-raw", "-url", server.url("wss")])
+        self.assertEqual((status, out), (1, ""))
+        self.assertRegex(err, FATAL + "failed to send handshake request: ")
+
+    def test_a_certificate_for_another_name_is_refused(self):
+        # The server's certificate names localhost and 127.0.0.1, not 127.0.0.2.
+        with FeedServer([], ssl_context=self.ctx) as server:
+            try:
+                s = socket.create_connection(("127.0.0.2", server.port), timeout=1)
+                s.close()
+            except OSError:
+                self.skipTest("127.0.0.2 not reachable")
+            url = server.url("wss").replace("127.0.0.1", "127.0.0.2")
+            status, out, err = run(["-raw", "-url", url], env={"SSL_CERT_FILE": os.path.join(self.dir, "ca.pem")})
+        self.assertEqual((status, out), (1, ""))
+        self.assertRegex(err, FATAL + "failed to send handshake request: ")
+
+
+class ProtocolViolations(unittest.TestCase):
+    def close_frame_after(self, frame):
+        """Completes a good handshake, sends `frame`, and returns the close
+        frame the client answers with (unmasked payload)."""
+        got = {}
+
+        def serve(sock):
+            conn, _ = sock.accept()
+            request = b""
+            while b"\r\n\r\n" not in request:
+                request += conn.recv(65536)
+            conn.sendall(answer()(request))
+            conn.sendall(frame)
+            data = b""
+            conn.settimeout(10)
+            try:
+                while len(data) < 2 or len(data) < 6 + (data[1] & 0x7F):
+                    chunk = conn.recv(65536)
+                    if not chunk:
+                        break
+                    data += chunk
+            except OSError:
+                pass
+            if len(data) >= 6:
+                mask, n = data[2:6], data[1] & 0x7F
+                got["opcode"] = data[0] & 0x0F
+                got["payload"] = bytes(b ^ mask[i % 4] for i, b in enumerate(data[6:6 + n]))
+            conn.close()
+
+        sock = socket.socket()
+        sock.bind(("127.0.0.1", 0))
+        sock.listen(1)
+        t = threading.Thread(target=serve, args=(sock,), daemon=True)
+        t.start()
+        status, out, err = run(["-raw", "-url", f"ws://127.0.0.1:{sock.getsockname()[1]}/tarnel"])
+        t.join(10)
+        sock.close()
+        self.assertEqual((status, out, err), (0, "", ""))
+        return got
+
+    def test_violations_close_with_1002(self):
+        frames = {
+            "masked frame": b"\x81\x82\x01\x02\x03\x04" + bytes([ord("h") ^ 1, ord("i") ^ 2]),
+            "reserved bit": b"\xa1\x02hi",
+            "unknown opcode": b"\x83\x02hi",
+            "fragmented ping": b"\x09\x00",
+            "continuation first": b"\x80\x02hi",
+        }
+        for name, frame in frames.items():
+            got = self.close_frame_after(frame)
+            self.assertEqual(got.get("opcode"), 8, name)
+            self.assertEqual(got["payload"][:2], (1002).to_bytes(2, "big"), name)
+
+    def test_a_server_close_is_echoed(self):
+        got = self.close_frame_after(b"\x88\x06\x03\xe9bye!")
+        self.assertEqual((got.get("opcode"), got.get("payload")), (8, b"\x03\xe9bye!"))
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include "feed/channels.hpp"
+#include "feed/dial.hpp"
+#include "feed/event.hpp"
+
+namespace tarnel::feed {
+namespace {
+
+TEST(Channels, ListIsTrimmedSplitAndTakenAsWritten) {
+    struct Case {
+        std::string list;
+        ChannelSet set;
+    } cases[] = {
+        {" swaps , ,mimir,", {{"swaps", true}, {"mimir", true}}},
+        {"SWAPS", {{"SWAPS", true}}},
+        {"", {}},
+        {",,", {}},
+        {"pools,pools", {{"pools", true}}},
+        {"foo", {{"foo", true}}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parseChannelList(c.list), c.set) << c.list;
+}
+
+TEST(Channels, SubscriptionFollowsKnownOrderAndIgnoresTheRest) {
+    struct Case {
+        std::string list;
+        std::string url;
+    } cases[] = {
+        {"mimir,swaps", "wss://h/tarnel?channels=swaps,mimir"},
+        {"swaps,pools,inbound,mempool,mimir", "wss://h/tarnel?channels=swaps,pools,inbound,mempool,mimir"},
+        {"foo,SWAPS", "wss://h/tarnel?channels="},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(subscriptionURL("wss://h/tarnel", subscriptionList(parseChannelList(c.list))), c.url);
+    }
+    ChannelSet disabled{{"swaps", false}, {"pools", true}};
+    EXPECT_EQ(subscriptionURL("ws://h/t?x=1", subscriptionList(disabled)), "ws://h/t?x=1?channels=pools");
+}
+
+TEST(Event, DecodesTheEnvelope) {
+    struct Case {
+        std::string message;
+        bool ok;
+        event e;
+    } cases[] = {
+        {R"({"Channel":"swaps","TYPE":"heartbeat"})", true, {"swaps", "heartbeat", ""}},
+        {R"({"channel":"pools","type":"update","data": {"a":1} })", true, {"pools", "update", R"({"a":1})"}},
+        {R"( {"channel":null,"type":"x","data":null} )", true, {"", "x", "null"}},
+        {"null", true, {"", "", ""}},
+        {R"({"channel":"a","channel":"b","extra":[1,2]})", true, {"b", "", ""}},
+        {R"({"\u0063hannel":"esc\u0061ped"})", true, {"escaped", "", ""}},
+        {R"({"channel":7})", false, {}},
+        {R"({"type":true})", false, {}},
+        {"[]", false, {}},
+        {R"("swaps")", false, {}},
+        {"42", false, {}},
+        {"", false, {}},
+        {R"({"channel":"swaps"} x)", false, {}},
+        {R"({"channel":"swaps"}{})", false, {}},
+        {R"({"channel":"swaps")", false, {}},
+    };
+    for (const auto& c : cases) {
+        const auto e = decodeEvent(c.message);
+        ASSERT_EQ(e.has_value(), c.ok) << c.message;
+        if (!e) continue;
+        EXPECT_EQ(e->Channel, c.e.Channel) << c.message;
+        EXPECT_EQ(e->Type, c.e.Type) << c.message;
+        EXPECT_EQ(e->Data, c.e.Data) << c.message;
+    }
+}
+
+TEST(Dial, OptionsCarryTheProgramAndTheOffer) {
+    EXPECT_EQ(dialOptions().userAgent, "mossgrove-tarnel/1.0.0");
+    EXPECT_TRUE(dialOptions().compress);
+    EXPECT_FALSE(connectionOptions(false).compress);
+}
+
+}  // namespace
+}  // namespace tarnel::feed
