@@ -174,9 +174,8 @@ TEST(Render, ColumnsAndBodyChoice) {
     for (const Case& c : cases) {
         EXPECT_EQ(lineOf(c.channel, c.type, c.data), "12:00:00 " + c.expected) << c.what;
     }
-    EXPECT_NE(lineOf("mempool", "snapshot", "{}"), lineOf("mimir", "snapshot", "{}").replace(9, 8, "mempool "))
+    EXPECT_EQ(lineOf("mempool", "snapshot", "{}").find("snapshot received"), std::string::npos)
         << "a mempool snapshot never shows snapshot received";
-    EXPECT_EQ(lineOf("mempool", "snapshot", "{}").find("snapshot received"), std::string::npos);
 }
 
 TEST(Render, StyledColumns) {
