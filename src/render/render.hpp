@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "lib/style/style.hpp"
 #include "render/swap_pairs.hpp"
 
 namespace tarnel::render {
@@ -24,9 +25,13 @@ struct rendered {
 // swap pair memory. Callers drop heartbeats before calling it.
 rendered render(SwapPairs& swapPairs, std::string_view channel, std::string_view type,
                 std::string_view data, std::chrono::system_clock::time_point now);
+// The same for a given colour profile instead of standard output's.
+rendered render(SwapPairs& swapPairs, std::string_view channel, std::string_view type,
+                std::string_view data, std::chrono::system_clock::time_point now, style::Profile profile);
 
 // The type column: "new_tx" shows as "new", padded to 9 characters, styled by
 // the type as received.
 std::string formatType(std::string_view type);
+std::string formatType(std::string_view type, style::Profile profile);
 
 }  // namespace tarnel::render

@@ -16,4 +16,8 @@ using Getenv = std::function<std::string(std::string_view name)>;
 // environment. Pure: outputProfile() calls it once with the real ones.
 Profile detectProfile(bool isTerminal, const Getenv& getenv);
 
+// What a terminal can show, judged from TERM and COLORTERM alone (the last
+// step of detectProfile, for an output that is a terminal).
+Profile terminalProfile(std::string_view term, std::string_view colorterm);
+
 }  // namespace tarnel::style

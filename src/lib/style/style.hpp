@@ -20,17 +20,39 @@ Profile outputProfile();
 
 class Style {
 public:
-    // A palette index 0-255, as decimal text ("243").
-    Style& foreground(std::string_view paletteIndex);
-    Style& bold();
+    // A palette index 0-255, as decimal text ("243"). Any other text leaves
+    // the style without a foreground.
+    constexpr Style& foreground(std::string_view paletteIndex) {
+        foreground_ = -1;
+        if (paletteIndex.empty() || paletteIndex.size() > 3) return *this;
+        int value = 0;
+        for (char c : paletteIndex) {
+            if (c < '0' || c > '9') return *this;
+            value = value * 10 + (c - '0');
+        }
+        if (value <= 255) foreground_ = value;
+        return *this;
+    }
+    constexpr Style& bold() {
+        bold_ = true;
+        return *this;
+    }
 
     // The text rendered for the output's profile.
     std::string render(std::string_view text) const;
     // The text rendered for a given profile (tests, and callers that settled
     // the profile themselves).
     std::string render(std::string_view text, Profile profile) const;
+    // The same, appended to `out`: no allocation of its own for a single line
+    // without tabs or carriage returns when `out` has room.
+    void renderTo(std::string& out, std::string_view text, Profile profile) const;
+
+    friend constexpr bool operator==(const Style&, const Style&) = default;
 
 private:
+    void renderLine(std::string& out, std::string_view line, Profile profile) const;
+    void renderLines(std::string& out, std::string_view text, Profile profile) const;
+
     bool bold_ = false;
     int foreground_ = -1;  // -1: none
 };

@@ -1,0 +1,66 @@
+// Events rendered per second, per channel and colour profile.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+#include "lib/style/style.hpp"
+#include "render/render.hpp"
+
+namespace {
+
+using tarnel::style::Profile;
+
+struct Sample {
+    std::string_view channel, type, data;
+};
+
+// Payloads shaped like the feed's own.
+constexpr Sample samples[] = {
+    {"swaps", "update",
+     R"({"tx_id":"9F3A1C2B7D5E4F60A1B2C3D4E5F60718293A4B5C6D7E8F90A1B2C3D4E5F60718","source_asset":"BTC.BTC",)"
+     R"("target_asset":"ETH.USDC-0X1234ABCD","last_height":19876543,"count":3,"quantity":10,)"
+     R"("deposit":"50000000","in":"150000000","out":"0"})"},
+    {"pools", "update",
+     R"({"asset":"BTC.BTC","balance_rune":"123456789000","balance_asset":"250000000","status":"Available",)"
+     R"("pool_apy":"0.0123"})"},
+    {"inbound", "update",
+     R"({"chain":"BTC","halted":false,"gas_rate":"12","gas_rate_units":"satsperbyte",)"
+     R"("address":"bc1qxyz0123456789","outbound_fee":true})"},
+    {"mempool", "new_tx",
+     R"({"tx":"CkYKRAoOL3R5cGVzLk1zZ0RlcG9zaXQSMgoaPTpFVEguRVRIOjB4YWJjMTIzOjAvMS8wEhR0aG9yMWFiY2RlZmdoaWprbG1ub3A="})"},
+    {"mimir", "set", R"({"key":"HALTCHAINGLOBAL","value":0})"},
+    {"blocks", "new", R"({"height":19876543,"hash":"ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789"})"},
+};
+
+void BM_Render(benchmark::State& state) {
+    const Sample& sample = samples[state.range(0)];
+    const auto profile = static_cast<Profile>(state.range(1));
+    tarnel::render::SwapPairs pairs;
+    const auto now = std::chrono::system_clock::now();
+    for (auto _ : state) {
+        auto r = tarnel::render::render(pairs, sample.channel, sample.type, sample.data, now, profile);
+        benchmark::DoNotOptimize(r);
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.SetLabel(std::string(sample.channel) + (profile == Profile::none ? " plain" : " 256"));
+}
+BENCHMARK(BM_Render)->ArgsProduct({{0, 1, 2, 3, 4, 5}, {int(Profile::none), int(Profile::ansi256)}});
+
+// The piece every column goes through: one short line into a buffer.
+void BM_StyleLine(benchmark::State& state) {
+    const auto style = tarnel::style::Style().bold().foreground("243");
+    std::string out;
+    out.reserve(64);
+    for (auto _ : state) {
+        out.clear();
+        style.renderTo(out, "12:00:00", Profile::ansi256);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_StyleLine);
+
+}  // namespace

@@ -1,0 +1,111 @@
+#include "lib/style/style.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <vector>
+
+#include "lib/style/palette.hpp"
+#include "lib/text/utf8.hpp"
+
+namespace tarnel::style {
+
+namespace {
+
+void appendNumber(std::string& out, int n) {
+    char buf[4];
+    const auto end = std::to_chars(buf, buf + sizeof buf, n).ptr;
+    out.append(buf, end);
+}
+
+}  // namespace
+
+std::string Style::render(std::string_view text) const { return render(text, outputProfile()); }
+
+std::string Style::render(std::string_view text, Profile profile) const {
+    std::string out;
+    // Room for "ESC[1;38;5;NNNm" and "ESC[0m".
+    out.reserve(text.size() + 20);
+    renderTo(out, text, profile);
+    return out;
+}
+
+void Style::renderTo(std::string& out, std::string_view text, Profile profile) const {
+    for (char c : text) {
+        if (c == '\n' || c == '\t' || c == '\r') {
+            renderLines(out, text, profile);
+            return;
+        }
+    }
+    renderLine(out, text, profile);
+}
+
+void Style::renderLine(std::string& out, std::string_view line, Profile profile) const {
+    if (profile == Profile::none || (!bold_ && foreground_ < 0)) {
+        out.append(line);
+        return;
+    }
+    out.append("\x1b[");
+    if (bold_) out.push_back('1');
+    if (foreground_ >= 0) {
+        if (bold_) out.push_back(';');
+        const auto index = static_cast<std::uint8_t>(foreground_);
+        if (profile == Profile::ansi16) {
+            appendNumber(out, basicForegroundCode(nearestBasic(index)));
+        } else if (index < 16) {
+            // The basic colours have codes of their own on every terminal.
+            appendNumber(out, basicForegroundCode(index));
+        } else {
+            out.append("38;5;");
+            appendNumber(out, index);
+        }
+    }
+    out.push_back('m');
+    out.append(line);
+    out.append("\x1b[0m");
+}
+
+// Tabs become four spaces and CR LF becomes LF; then every line is styled on
+// its own and padded to the display width of the widest, so a block of text
+// stays a rectangle whatever surrounds it.
+void Style::renderLines(std::string& out, std::string_view text, Profile profile) const {
+    std::string normal;
+    normal.reserve(text.size() + 8);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\t') {
+            normal.append(4, ' ');
+        } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            continue;
+        } else {
+            normal.push_back(c);
+        }
+    }
+
+    struct Line {
+        std::string_view text;
+        std::size_t width;
+    };
+    std::vector<Line> lines;
+    std::size_t widest = 0;
+    const std::string_view all(normal);
+    for (std::size_t start = 0;;) {
+        const std::size_t end = std::min(all.find('\n', start), all.size());
+        const std::string_view line = all.substr(start, end - start);
+        const std::size_t width = text::displayWidth(line);
+        lines.push_back({line, width});
+        widest = std::max(widest, width);
+        if (end == all.size()) break;
+        start = end + 1;
+    }
+
+    std::string padded;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) out.push_back('\n');
+        padded.assign(lines[i].text);
+        padded.append(widest - lines[i].width, ' ');
+        renderLine(out, padded, profile);
+    }
+}
+
+}  // namespace tarnel::style

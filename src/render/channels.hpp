@@ -1,0 +1,42 @@
+#pragma once
+// The channel formatters: one body per channel, built from the event type and
+// the payload bytes. render picks the formatter by the channel name.
+//
+// Every text taken from a payload must pass through text::sanitize before it
+// enters a body (cut first, then sanitize): the feed must never be able to
+// drive the terminal. Only the program's own styles put ESC into a body.
+
+#include <string>
+#include <string_view>
+
+#include "lib/style/style.hpp"
+#include "render/swap_pairs.hpp"
+
+namespace tarnel::render {
+
+// The body for a snapshot on mimir, pools, swaps and inbound.
+std::string snapshotBody(style::Profile profile);
+
+// The body of a channel without a formatter: the payload's first 80 bytes,
+// scrubbed of controls, unstyled.
+std::string fallbackBody(std::string_view data);
+
+// mimir, for every type but "snapshot". Sets `noisy` for the noisy keys.
+std::string mimirBody(std::string_view type, std::string_view data, bool& noisy);
+
+// pools, for every type but "snapshot".
+std::string poolsBody(std::string_view type, std::string_view data, style::Profile profile);
+
+// swaps, for every type, "snapshot" included: it reads and writes the pair
+// memory. On "snapshot" render shows snapshotBody whatever this returns.
+std::string swapsBody(SwapPairs& swapPairs, std::string_view type, std::string_view data,
+                      style::Profile profile);
+
+// inbound, for every type but "snapshot".
+std::string inboundBody(std::string_view type, std::string_view data, style::Profile profile);
+
+// mempool, for every type ("snapshot" too). Sets `noisy` for the noisy
+// message types.
+std::string mempoolBody(std::string_view data, bool& noisy, style::Profile profile);
+
+}  // namespace tarnel::render
