@@ -23,6 +23,7 @@ test: deps
 	cd build/test && ctest --output-on-failure -j $(JOBS)
 
 bench: release
+	./build/release/bench/render_bench
 	./build/release/bench/raw_bench
 
 clean:

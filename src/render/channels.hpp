@@ -6,6 +6,7 @@
 // enters a body (cut first, then sanitize): the feed must never be able to
 // drive the terminal. Only the program's own styles put ESC into a body.
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,9 @@ std::string snapshotBody(style::Profile profile);
 // scrubbed of controls, unstyled.
 std::string fallbackBody(std::string_view data);
 
+// The mimir keys whose events are noise.
+inline constexpr std::array<std::string_view, 1> noisyMimirKeys = {"MAXRUNESUPPLY"};
+
 // mimir, for every type but "snapshot". Sets `noisy` for the noisy keys.
 std::string mimirBody(std::string_view type, std::string_view data, bool& noisy);
 
@@ -34,6 +38,11 @@ std::string swapsBody(SwapPairs& swapPairs, std::string_view type, std::string_v
 
 // inbound, for every type but "snapshot".
 std::string inboundBody(std::string_view type, std::string_view data, style::Profile profile);
+
+// Fills the memory from the payload of a swaps "snapshot": a list of swaps
+// with tx_id, source_asset and target_asset. A payload that is not such a
+// list, down to one mistyped member, fills nothing.
+void prefillSwapPairs(SwapPairs& swapPairs, std::string_view data);
 
 // mempool, for every type ("snapshot" too). Sets `noisy` for the noisy
 // message types.

@@ -1,9 +1,19 @@
+#include <string>
+
+#include "lib/json/record.hpp"
 #include "render/channels.hpp"
+#include "render/memo.hpp"
 
 namespace tarnel::render {
 
-// Until transactions are decoded, mempool events show the fallback body and
-// are never noise.
-std::string mempoolBody(std::string_view data, bool&, style::Profile) { return fallbackBody(data); }
+std::string mempoolBody(std::string_view data, bool& noisy, style::Profile profile) {
+    std::string tx;
+    json::Record r;
+    r.field("tx", tx);
+    r.decode(data);
+    std::string body = decodeMemo(tx, profile);
+    noisy = namesNoisyType(body);
+    return body;
+}
 
 }  // namespace tarnel::render

@@ -1,0 +1,39 @@
+#include "render/assets.hpp"
+
+namespace tarnel::render {
+
+std::string_view cutAtDash(std::string_view s) {
+    const std::size_t dash = s.find('-');
+    return dash == std::string_view::npos || dash == 0 ? s : s.substr(0, dash);
+}
+
+std::string shortAsset(std::string_view asset) {
+    if (asset.empty()) return "?";
+    if (const std::size_t tilde = asset.find('~'); tilde != std::string_view::npos) {
+        std::string out(asset.substr(0, tilde + 1));
+        out += cutAtDash(asset.substr(tilde + 1));
+        return out;
+    }
+    if (const std::size_t dot = asset.find('.'); dot != std::string_view::npos) asset.remove_prefix(dot + 1);
+    return std::string(cutAtDash(asset));
+}
+
+std::string shortAmount(std::string_view amount) {
+    constexpr std::size_t decimals = 8;
+    if (amount.empty() || amount == "0") return "0";
+    std::string out;
+    if (amount.size() <= decimals) {
+        out = "0.";
+        out.append(decimals - amount.size(), '0');
+        out += amount;
+        return out;
+    }
+    const std::size_t point = amount.size() - decimals;
+    out.reserve(point + 3);
+    out += amount.substr(0, point);
+    out += '.';
+    out += amount.substr(point, 2);
+    return out;
+}
+
+}  // namespace tarnel::render

@@ -1,0 +1,181 @@
+#include "render/memo.hpp"
+
+#include <algorithm>
+#include <vector>
+
+#include "lib/text/base64.hpp"
+#include "lib/text/controls.hpp"
+#include "lib/text/utf8.hpp"
+#include "render/assets.hpp"
+#include "render/styles.hpp"
+
+namespace tarnel::render {
+
+namespace {
+
+constexpr std::size_t minRun = 3;
+constexpr std::size_t typeWidth = 22;
+
+bool contains(std::string_view s, std::string_view part) { return s.find(part) != std::string_view::npos; }
+
+bool isProtoWord(std::string_view s) {
+    return std::find(protoWords.begin(), protoWords.end(), s) != protoWords.end();
+}
+
+// Maximal stretches of printable ASCII, at least three bytes long, in order.
+std::vector<std::string_view> printableRuns(std::string_view bytes) {
+    std::vector<std::string_view> runs;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= bytes.size(); ++i) {
+        const bool printable = i < bytes.size() && bytes[i] >= 0x20 && bytes[i] <= 0x7E;
+        if (printable) continue;
+        if (i - start >= minRun) runs.push_back(bytes.substr(start, i - start));
+        start = i + 1;
+    }
+    return runs;
+}
+
+std::string typed(std::string_view type, std::string_view rest) {
+    std::string out = text::padRight(type, typeWidth);
+    out += ' ';
+    out += rest;
+    return out;
+}
+
+// The message type a run names: a type URL names it after its last "."; a
+// bare word from its "Msg" to the next ".".
+void takeType(std::string_view run, std::string& type) {
+    if (!contains(run, "Msg")) return;
+    if (run.front() == '/') {
+        std::string_view t = run.substr(1);
+        if (const std::size_t dot = t.rfind('.'); dot != std::string_view::npos) t.remove_prefix(dot + 1);
+        type = t;
+        return;
+    }
+    if (!type.empty()) return;
+    std::string_view t = run.substr(run.find("Msg"));
+    type = t.substr(0, t.find('.'));
+}
+
+std::string depositFallback(const std::vector<std::string_view>& runs) {
+    for (const std::string_view r : runs) {
+        if (isProtoWord(r) || r.front() == '/' || contains(r, "Msg")) continue;
+        if (contains(r, ":") || contains(r, "/")) return std::string(r);
+    }
+    return {};
+}
+
+std::string sendFallback(const std::vector<std::string_view>& runs) {
+    for (std::size_t i = 0; i + 1 < runs.size(); ++i) {
+        if (runs[i] != "rune") continue;
+        const std::string_view amount = runs[i + 1];
+        if (!amount.empty() && std::all_of(amount.begin(), amount.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return shortAmount(amount) + " RUNE";
+    }
+    return {};
+}
+
+std::string details(const std::vector<std::string_view>& runs) {
+    std::string joined;
+    for (std::string_view r : runs) {
+        if (const std::size_t brace = r.find('{'); brace != std::string_view::npos && brace > 0) r.remove_prefix(brace);
+        if (!r.empty() && r.front() == '{' && contains(r, "}")) r = r.substr(0, r.rfind('}') + 1);
+
+        if (r.size() < 6 || isProtoWord(r) || r.front() == '/' || contains(r, "Msg") || looksLikeContract(r)) continue;
+        std::string detail;
+        if (std::any_of(addressPrefixes.begin(), addressPrefixes.end(), [&](std::string_view p) { return r.starts_with(p); })) {
+            detail = r;
+        } else if (r.front() == '{') {
+            detail = compactJSON(r);
+        } else if (contains(r, ".") && !contains(r, " ")) {
+            detail = r;
+        } else {
+            continue;
+        }
+        if (!joined.empty()) joined += "  ";
+        joined += detail;
+    }
+    if (joined.size() > 100) {
+        joined.resize(97);
+        joined += "...";
+    }
+    return joined;
+}
+
+std::string words(const std::vector<std::string_view>& runs) {
+    std::string joined;
+    bool any = false;
+    for (const std::string_view r : runs) {
+        if (isProtoWord(r) || r.size() < 4 || r.front() == '/') continue;
+        if (any) joined += " | ";
+        joined += r;
+        any = true;
+    }
+    if (joined.size() > 120) joined.resize(120);
+    return joined;
+}
+
+}  // namespace
+
+bool isTCMemo(std::string_view s) {
+    if (s.size() < 3) return false;
+    return std::any_of(memoPrefixes.begin(), memoPrefixes.end(), [&](std::string_view prefix) {
+        if (s.size() < prefix.size()) return false;
+        for (std::size_t i = 0; i < prefix.size(); ++i) {
+            const char c = s[i] >= 'a' && s[i] <= 'z' ? static_cast<char>(s[i] - 'a' + 'A') : s[i];
+            if (c != prefix[i]) return false;
+        }
+        return true;
+    });
+}
+
+std::string_view cleanMemo(std::string_view s) {
+    if (s.size() > 1 && !isTCMemo(s) && isTCMemo(s.substr(1))) return s.substr(1);
+    return s;
+}
+
+bool looksLikeContract(std::string_view s) {
+    return contains(s, "-0X") || contains(s, "-0x") || (s.starts_with(".") && contains(s, "-"));
+}
+
+std::string decodeMemo(std::string_view tx) { return decodeMemo(tx, style::outputProfile()); }
+
+std::string decodeMemo(std::string_view tx, style::Profile profile) {
+    const auto decoded = text::base64Decode(tx);
+    if (!decoded) {
+        if (tx.size() <= 40) return text::sanitize(tx);
+        return text::sanitize(tx.substr(0, 40)) + "...";
+    }
+    const std::vector<std::string_view> runs = printableRuns(*decoded);
+
+    std::string memo;
+    std::string type;
+    for (const std::string_view r : runs) {
+        const std::string_view candidate = cleanMemo(r);
+        if (isTCMemo(candidate) && candidate.size() > memo.size()) memo = candidate;
+        takeType(r, type);
+    }
+    if (memo.empty() && type == "MsgDeposit") memo = depositFallback(runs);
+    if (memo.empty() && type == "MsgSend") memo = sendFallback(runs);
+
+    if (!memo.empty()) {
+        const std::string_view cleaned = cleanMemo(memo);
+        return type.empty() ? std::string(cleaned) : typed(type, cleaned);
+    }
+    if (!type.empty()) {
+        const std::string found = details(runs);
+        return found.empty() ? type : typed(type, found);
+    }
+    if (std::string w = words(runs); !w.empty()) return w;
+    std::string plain = "tx ";
+    plain += text::sanitize(text::cutBytes(tx, 24));
+    plain += "...";
+    return dimStyle.render(plain, profile);
+}
+
+bool namesNoisyType(std::string_view summary) {
+    return std::any_of(noisyMsgTypes.begin(), noisyMsgTypes.end(),
+                       [&](std::string_view name) { return contains(summary, name); });
+}
+
+}  // namespace tarnel::render
