@@ -20,6 +20,11 @@ public:
         help,  // -h, -help or --help: print the usage text, exit 0
         error, // message() holds the error line: print it, the usage, exit 2
     };
+    // args are the arguments after the program name. Values are stored as
+    // they are read, so options before an error keep what they got. The error
+    // lines: "bad flag syntax: -=x", "flag provided but not defined: -x",
+    // "invalid boolean value \"maybe\" for -raw: parse error",
+    // "flag needs an argument: -url".
     Outcome parse(const std::vector<std::string>& args);
     const std::string& message() const { return message_; }
     const std::vector<std::string>& remaining() const { return remaining_; }
@@ -38,6 +43,7 @@ private:
         bool* boolean = nullptr;
     };
     const Option* find(std::string_view name) const;
+    Outcome fail(std::string message);
 
     std::vector<Option> options_;
     std::string message_;

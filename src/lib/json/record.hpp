@@ -8,9 +8,19 @@
 //
 // A member selects a field when its decoded name equals the field's name, or,
 // failing an exact match with any field, equals it without regard to letter
-// case. Unknown members are ignored; a member given twice keeps the later
-// value; null leaves a field as it was. A member whose value has another type
-// than its field leaves that field as it was and the others are still filled.
+// case (ASCII and simple Unicode case folding: "KIND" with a KELVIN SIGN
+// selects "kind"). Unknown members are ignored; a member given twice keeps the
+// later value; null leaves a field as it was (a Raw field keeps the bytes
+// null). A member whose value has another type than its field leaves that
+// field as it was and the others are still filled.
+//
+// Types: a string field takes a JSON string (decoded); an int64 field an
+// integer literal within 64 bits (1.0, 1e3 and out-of-range numbers do not
+// fit); a bool field true or false; a Raw field any value, byte for byte.
+//
+// Fields are bound by pointer: the targets must outlive the Record, and the
+// names must stay valid (string literals, typically). Decoding allocates
+// nothing of its own; only the targets grow when text is stored in them.
 
 #include <cstdint>
 #include <string>
@@ -53,6 +63,12 @@ private:
         Type type;
         void* target;
     };
+    Record& bind(std::string_view name, Type type, void* target);
+    // The field a member's key selects: an exact match first, then one
+    // without regard to case; nullptr when none does.
+    const Binding* select(std::string_view key) const;
+    static bool store(const Binding& b, const Value& v);
+
     static constexpr std::size_t maxFields = 16;
     std::array<Binding, maxFields> bindings_{};
     std::size_t count_ = 0;

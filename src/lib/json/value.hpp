@@ -50,10 +50,16 @@ private:
 };
 
 // Decodes a string token (quotes included): escapes resolved, surrogate pairs
-// joined, a lone surrogate and every byte of invalid UTF-8 become U+FFFD.
+// joined, a lone surrogate and every byte of invalid UTF-8 become U+FFFD. A
+// byte that does not begin a valid sequence (overlong forms and encoded
+// surrogates included) is one bad byte. Text without surrounding quotes is
+// decoded as it stands.
 std::string decodeString(std::string_view token);
+// The same into `out`, replacing its content and reusing its capacity.
+void decodeString(std::string_view token, std::string& out);
 
-// An integer literal (no fraction, no exponent) within signed 64 bits.
+// An integer literal (no fraction, no exponent; "-0" is 0) within signed 64
+// bits; anything else, a number out of range included, gives nothing.
 std::optional<std::int64_t> toInt64(const Value& v);
 
 }  // namespace tarnel::json

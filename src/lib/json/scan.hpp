@@ -1,0 +1,219 @@
+#pragma once
+// The strict scanner behind parse and reindent. It walks a document token by
+// token with an explicit stack of open containers (one bit per level), so no
+// input can exhaust the call stack, and reports the structure to a sink:
+//
+//   open('{' or '[')          a container begins
+//   item(first)               an element or member follows (first in its container or not)
+//   key(token)                a member's key token, quotes included
+//   scalar(token)             a string, number or literal token, byte for byte
+//   close('}' or ']', empty)  a container ends; empty when it had no item
+//
+// parse hands it a sink that does nothing; reindent one that writes.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "lib/json/value.hpp"
+
+namespace tarnel::json::detail {
+
+inline constexpr bool isSpace(unsigned char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+inline constexpr bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+inline constexpr bool isHex(unsigned char c) {
+    return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// Bytes that stop the fast run through a string: the closing quote, a
+// backslash, and the control bytes that must not appear raw.
+inline constexpr auto stringStops = [] {
+    std::array<bool, 256> t{};
+    for (int c = 0; c < 0x20; ++c) t[c] = true;
+    t['"'] = true;
+    t['\\'] = true;
+    return t;
+}();
+
+inline const char* skipSpace(const char* p, const char* end) {
+    while (p < end && isSpace(static_cast<unsigned char>(*p))) ++p;
+    return p;
+}
+
+// p is at the opening quote; returns the byte after the closing quote, or
+// nullptr when the string is malformed or unterminated.
+inline const char* scanString(const char* p, const char* end) {
+    ++p;
+    for (;;) {
+        while (p < end && !stringStops[static_cast<unsigned char>(*p)]) ++p;
+        if (p >= end) return nullptr;
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c == '"') return p + 1;
+        if (c != '\\') return nullptr;  // a raw control byte
+        if (end - p < 2) return nullptr;
+        switch (p[1]) {
+            case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't':
+                p += 2;
+                break;
+            case 'u':
+                if (end - p < 6) return nullptr;
+                for (int i = 2; i < 6; ++i)
+                    if (!isHex(static_cast<unsigned char>(p[i]))) return nullptr;
+                p += 6;
+                break;
+            default:
+                return nullptr;
+        }
+    }
+}
+
+// p is at '-' or a digit; returns the byte after the number, or nullptr.
+inline const char* scanNumber(const char* p, const char* end) {
+    auto digits = [&] {
+        const char* start = p;
+        while (p < end && isDigit(static_cast<unsigned char>(*p))) ++p;
+        return p > start;
+    };
+    if (*p == '-') ++p;
+    if (p >= end) return nullptr;
+    if (*p == '0') {
+        ++p;  // a leading zero stands alone; "01" fails at the next token
+    } else if (!digits()) {
+        return nullptr;
+    }
+    if (p < end && *p == '.') {
+        ++p;
+        if (!digits()) return nullptr;
+    }
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        if (p < end && (*p == '+' || *p == '-')) ++p;
+        if (!digits()) return nullptr;
+    }
+    return p;
+}
+
+inline const char* scanLiteral(const char* p, const char* end, std::string_view word) {
+    if (static_cast<std::size_t>(end - p) < word.size()) return nullptr;
+    if (std::memcmp(p, word.data(), word.size()) != 0) return nullptr;
+    return p + word.size();
+}
+
+inline Kind kindOf(char first) {
+    switch (first) {
+        case '{': return Kind::object;
+        case '[': return Kind::array;
+        case '"': return Kind::string;
+        case 't': case 'f': return Kind::boolean;
+        case 'n': return Kind::null;
+        default: return Kind::number;
+    }
+}
+
+// Scans exactly one value with only white space around it. On success sets
+// `value` to the value's bytes (white space excluded) and returns true.
+template <class Sink>
+bool walk(std::string_view doc, Sink& sink, std::string_view& value) {
+    const char* p = doc.data();
+    const char* const end = p + doc.size();
+
+    // One bit per open container: set for an object, clear for an array.
+    std::array<std::uint64_t, (maxDepth + 63) / 64> objects{};
+    int depth = 0;
+    auto inObject = [&] { return (objects[(depth - 1) / 64] >> ((depth - 1) % 64)) & 1u; };
+    auto push = [&](bool object) {
+        const std::uint64_t bit = std::uint64_t{1} << (depth % 64);
+        if (object)
+            objects[depth / 64] |= bit;
+        else
+            objects[depth / 64] &= ~bit;
+        ++depth;
+    };
+
+    p = skipSpace(p, end);
+    const char* const start = p;
+    enum class Expect { value, key, after } expect = Expect::value;
+
+    for (;;) {
+        switch (expect) {
+            case Expect::value: {
+                if (p >= end) return false;
+                const char c = *p;
+                if (c == '{' || c == '[') {
+                    if (depth == maxDepth) return false;
+                    const bool object = c == '{';
+                    push(object);
+                    sink.open(c);
+                    p = skipSpace(p + 1, end);
+                    if (p >= end) return false;
+                    if (*p == (object ? '}' : ']')) {
+                        --depth;
+                        sink.close(*p, true);
+                        ++p;
+                        expect = Expect::after;
+                    } else {
+                        sink.item(true);
+                        expect = object ? Expect::key : Expect::value;
+                    }
+                    continue;
+                }
+                const char* next;
+                switch (c) {
+                    case '"': next = scanString(p, end); break;
+                    case 't': next = scanLiteral(p, end, "true"); break;
+                    case 'f': next = scanLiteral(p, end, "false"); break;
+                    case 'n': next = scanLiteral(p, end, "null"); break;
+                    default:
+                        next = (c == '-' || isDigit(static_cast<unsigned char>(c)))
+                                   ? scanNumber(p, end)
+                                   : nullptr;
+                }
+                if (next == nullptr) return false;
+                sink.scalar(std::string_view(p, static_cast<std::size_t>(next - p)));
+                p = next;
+                expect = Expect::after;
+                continue;
+            }
+            case Expect::key: {
+                if (p >= end || *p != '"') return false;
+                const char* next = scanString(p, end);
+                if (next == nullptr) return false;
+                sink.key(std::string_view(p, static_cast<std::size_t>(next - p)));
+                p = skipSpace(next, end);
+                if (p >= end || *p != ':') return false;
+                p = skipSpace(p + 1, end);
+                expect = Expect::value;
+                continue;
+            }
+            case Expect::after: {
+                if (depth == 0) {
+                    value = std::string_view(start, static_cast<std::size_t>(p - start));
+                    return skipSpace(p, end) == end;
+                }
+                p = skipSpace(p, end);
+                if (p >= end) return false;
+                const bool object = inObject();
+                if (*p == ',') {
+                    p = skipSpace(p + 1, end);
+                    sink.item(false);
+                    expect = object ? Expect::key : Expect::value;
+                } else if (*p == (object ? '}' : ']')) {
+                    --depth;
+                    sink.close(*p, false);
+                    ++p;
+                } else {
+                    return false;
+                }
+                continue;
+            }
+        }
+    }
+}
+
+}  // namespace tarnel::json::detail

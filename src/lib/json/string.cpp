@@ -1,0 +1,38 @@
+#include "lib/json/codepoints.hpp"
+#include "lib/json/value.hpp"
+
+namespace tarnel::json {
+
+void decodeString(std::string_view token, std::string& out) {
+    const std::string_view content = detail::unquote(token);
+    const auto* const begin = reinterpret_cast<const unsigned char*>(content.data());
+    const auto* const end = begin + content.size();
+
+    // Most strings of the feed have no escape and are valid UTF-8: copy them
+    // whole, and decode only from the first byte that needs it.
+    const unsigned char* p = begin;
+    while (p < end) {
+        if (*p < 0x80) {
+            if (*p == '\\') break;
+            ++p;
+            continue;
+        }
+        const detail::Utf8Step s = detail::decodeUtf8(p, end);
+        if (!s.valid) break;
+        p += s.length;
+    }
+    out.assign(content.data(), static_cast<std::size_t>(p - begin));
+    if (p == end) return;
+
+    detail::CodePoints rest(content.substr(static_cast<std::size_t>(p - begin)));
+    char32_t c;
+    while (rest.next(c)) detail::appendUtf8(out, c);
+}
+
+std::string decodeString(std::string_view token) {
+    std::string out;
+    decodeString(token, out);
+    return out;
+}
+
+}  // namespace tarnel::json

@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "lib/json/record.hpp"
+
+namespace tarnel::json {
+namespace {
+
+// The feed's envelope, decoded the way the feed client decodes it.
+struct Envelope {
+    std::string channel, type;
+    Raw data;
+};
+
+struct EnvelopeCase {
+    std::string message;
+    Status status;
+    std::string channel, type, data;
+    const char* why;
+};
+
+TEST(Record, DecodesTheFeedEnvelope) {
+    const std::vector<EnvelopeCase> cases = {
+        {R"({"channel":"pools","type":"update","data": {"a":1} })", Status::ok, "pools", "update",
+         R"({"a":1})", "data keeps the exact bytes without the white space around"},
+        {R"({"channel":"x","type":"y","data":{ "a" : [ 1 ,2 ] }})", Status::ok, "x", "y",
+         R"({ "a" : [ 1 ,2 ] })", "white space inside data is kept"},
+        {R"({"Channel":"swaps","TYPE":"heartbeat"})", Status::ok, "swaps", "heartbeat", "",
+         "keys match without regard to case; missing data stays empty"},
+        {R"({"channel":"a","type":"b","data":null})", Status::ok, "a", "b", "null",
+         "data null is kept as the four bytes"},
+        {R"({"channel":null,"type":null,"data":"s"})", Status::ok, "", "", R"("s")",
+         "null channel and type stay empty"},
+        {R"({"data":7,"unknown":{"deep":[1,2,{"x":null}]},"channel":"c"})", Status::ok, "c", "",
+         "7", "unknown members are skipped, whatever they hold"},
+        {R"({"channel":"first","channel":"second"})", Status::ok, "second", "", "",
+         "a key given twice keeps the later value"},
+        {R"({"channel":"caf\u00e9\n","type":"t"})", Status::ok, "caf\xC3\xA9\n", "t", "",
+         "channel text is decoded"},
+        {"null", Status::ok, "", "", "", "null as the whole message: an empty envelope"},
+        {" \n{}\t", Status::ok, "", "", "", "an empty object"},
+        {R"({"channel":7})", Status::mismatch, "", "", "", "channel of another kind"},
+        {R"({"channel":"a","type":true,"data":1})", Status::mismatch, "a", "", "1",
+         "a mistyped member leaves only its own field"},
+        {"[]", Status::mismatch, "", "", "", "top-level array"},
+        {R"("channel")", Status::mismatch, "", "", "", "top-level string"},
+        {"12", Status::mismatch, "", "", "", "top-level number"},
+        {"true", Status::mismatch, "", "", "", "top-level boolean"},
+        {"", Status::invalid, "", "", "", "empty message"},
+        {R"({"channel":"a"} x)", Status::invalid, "", "", "", "garbage after the value"},
+        {R"({"channel":"a"}{})", Status::invalid, "", "", "", "two values"},
+        {R"({"channel":"a","type":"b")", Status::invalid, "", "", "", "truncated"},
+        {R"({"channel":"a","data":[1,}])", Status::invalid, "", "", "", "bad JSON inside data"},
+    };
+    for (const EnvelopeCase& c : cases) {
+        Envelope e;
+        Record r;
+        r.field("channel", e.channel).field("type", e.type).field("data", e.data);
+        EXPECT_EQ(r.decode(c.message), c.status) << c.why;
+        EXPECT_EQ(e.channel, c.channel) << c.why;
+        EXPECT_EQ(e.type, c.type) << c.why;
+        EXPECT_EQ(e.data.bytes, c.data) << c.why;
+    }
+}
+
+// A record of every field type, prefilled so that "left unchanged" shows.
+struct Sample {
+    std::string s = "s0";
+    std::int64_t n = 7;
+    bool b = true;
+    Raw raw{"r0"};
+
+    Record record() {
+        Record r;
+        r.field("s", s).field("n", n).field("b", b).field("raw", raw);
+        return r;
+    }
+};
+
+TEST(Record, EachFieldTakesOnlyItsOwnTypeAndAMismatchTouchesNoOtherField) {
+    struct Case {
+        const char* doc;
+        Status status;
+        std::string s;
+        std::int64_t n;
+        bool b;
+        std::string raw;
+    };
+    const std::vector<Case> cases = {
+        {R"({"s":"x","n":-3,"b":false,"raw":[1]})", Status::ok, "x", -3, false, "[1]"},
+        {R"({"s":null,"n":null,"b":null,"raw":null})", Status::ok, "s0", 7, true, "null"},
+        {R"({"s":1,"n":2,"b":false,"raw":"q"})", Status::mismatch, "s0", 2, false, R"("q")"},
+        {R"({"s":"x","n":"2","b":false})", Status::mismatch, "x", 7, false, "r0"},
+        {R"({"s":"x","n":1.0})", Status::mismatch, "x", 7, true, "r0"},
+        {R"({"n":1e3,"s":"x"})", Status::mismatch, "x", 7, true, "r0"},
+        {R"({"n":9223372036854775808})", Status::mismatch, "s0", 7, true, "r0"},
+        {R"({"n":-9223372036854775808})", Status::ok, "s0", INT64_MIN, true, "r0"},
+        {R"({"n":-0})", Status::ok, "s0", 0, true, "r0"},
+        {R"({"b":"true","s":"x"})", Status::mismatch, "x", 7, true, "r0"},
+        {R"({"b":0})", Status::mismatch, "s0", 7, true, "r0"},
+        {R"({"s":{"x":1},"n":[1]})", Status::mismatch, "s0", 7, true, "r0"},
+        {R"({"s":"x","s":2})", Status::mismatch, "x", 7, true, "r0"},
+        {R"({"s":"a","n":1,"b":false,"raw":1,)", Status::invalid, "s0", 7, true, "r0"},
+        {R"({"s":"a"} {"s":"b"})", Status::invalid, "s0", 7, true, "r0"},
+        {"null", Status::ok, "s0", 7, true, "r0"},
+        {R"(["s","x"])", Status::mismatch, "s0", 7, true, "r0"},
+    };
+    for (const Case& c : cases) {
+        Sample v;
+        EXPECT_EQ(v.record().decode(c.doc), c.status) << c.doc;
+        EXPECT_EQ(v.s, c.s) << c.doc;
+        EXPECT_EQ(v.n, c.n) << c.doc;
+        EXPECT_EQ(v.b, c.b) << c.doc;
+        EXPECT_EQ(v.raw.bytes, c.raw) << c.doc;
+    }
+}
+
+TEST(Record, KeysMatchExactlyOrWithoutRegardToCase) {
+    struct Case {
+        std::string doc;
+        std::string expected;  // the value of the field "kind"; "-" when untouched
+        const char* why;
+    };
+    const std::vector<Case> cases = {
+        {R"({"kind":"x"})", "x", "exact"},
+        {R"({"KIND":"x"})", "x", "ASCII upper case"},
+        {R"({"kInD":"x"})", "x", "mixed case"},
+        {R"({"k\u0069nd":"x"})", "x", "an escaped letter is compared decoded"},
+        {R"({"\u212Aind":"x"})", "x", "KELVIN SIGN folds with k (escaped)"},
+        {"{\"\xE2\x84\xAAIND\":\"x\"}", "x", "KELVIN SIGN folds with k (raw UTF-8)"},
+        {R"({"kind ":"x"})", "-", "a trailing space is another name"},
+        {R"({"kin":"x"})", "-", "a prefix is another name"},
+        {R"({"kinds":"x"})", "-", "a longer name is another name"},
+        {"{\"kin\xFF\":\"x\"}", "-", "a bad byte matches nothing"},
+        {R"({"KIND":"x","kind":"y"})", "y", "the later member wins"},
+        {R"({"kind":"y","KIND":"x"})", "x", "the later member wins, also when folded"},
+    };
+    for (const Case& c : cases) {
+        std::string kind = "-";
+        Record r;
+        r.field("kind", kind);
+        EXPECT_EQ(r.decode(c.doc), Status::ok) << c.why;
+        EXPECT_EQ(kind, c.expected) << c.why;
+    }
+}
+
+TEST(Record, FoldingIsSimpleCaseFoldingBeyondAscii) {
+    struct Case {
+        std::string field, key;
+        bool matches;
+    };
+    const std::vector<Case> cases = {
+        {"swap", "\xC5\xBFWAP", true},                   // long s folds with s
+        {"\xCF\x83", "\xCE\xA3", true},                  // sigma and capital sigma
+        {"\xCF\x83", "\xCF\x82", true},                  // final sigma
+        {"\xC3\xA9t\xC3\xA9", "\xC3\x89T\xC3\x89", true},  // é and É
+        {"\xC3\x9F", "\xE1\xBA\x9E", true},              // ß and capital sharp s
+        {"ss", "\xC3\x9F", false},                       // no expansion to "ss"
+        {"i", "\xC4\xB0", false},                        // dotted capital I stays itself
+        {"k", "\xE2\x84\xAA", true},                     // a non-ASCII key against an ASCII name
+    };
+    for (const Case& c : cases) {
+        std::string target = "-";
+        Record r;
+        r.field(c.field, target);
+        r.decode("{\"" + c.key + "\":\"hit\"}");
+        EXPECT_EQ(target == "hit", c.matches) << c.field << " / " << c.key;
+    }
+}
+
+TEST(Record, AnExactMatchBeatsAFoldedOne) {
+    std::string lower = "-", upper = "-";
+    Record r;
+    r.field("a", lower).field("A", upper);
+    EXPECT_EQ(r.decode(R"({"A":"1"})"), Status::ok);
+    EXPECT_EQ(lower, "-");
+    EXPECT_EQ(upper, "1");
+    EXPECT_EQ(r.decode(R"({"a":"2"})"), Status::ok);
+    EXPECT_EQ(lower, "2");
+    EXPECT_EQ(upper, "1");
+
+    // With no exact match, the folded match goes to the first field defined.
+    std::string first = "-", second = "-";
+    Record f;
+    f.field("tx", first).field("TX", second);
+    EXPECT_EQ(f.decode(R"({"Tx":"3"})"), Status::ok);
+    EXPECT_EQ(first, "3");
+    EXPECT_EQ(second, "-");
+}
+
+TEST(Record, DecodesAnAlreadyScannedValue) {
+    // The swaps snapshot: a list of records, each decoded in turn.
+    const auto doc = parse(R"([{"tx_id":"A","source_asset":"BTC.BTC"},{"tx_id":"B"},7])");
+    ASSERT_TRUE(doc);
+    std::vector<Status> statuses;
+    std::vector<std::string> ids;
+    Elements entries(*doc);
+    Value entry;
+    while (entries.next(entry)) {
+        std::string id, source;
+        Record r;
+        r.field("tx_id", id).field("source_asset", source);
+        statuses.push_back(r.decode(entry));
+        ids.push_back(id + ":" + source);
+    }
+    EXPECT_EQ(statuses, (std::vector<Status>{Status::ok, Status::ok, Status::mismatch}));
+    EXPECT_EQ(ids, (std::vector<std::string>{"A:BTC.BTC", "B:", ":"}));
+}
+
+}  // namespace
+}  // namespace tarnel::json

@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lib/json/value.hpp"
+
+namespace tarnel::json {
+namespace {
+
+using namespace std::string_literals;
+
+const std::string fffd = "\xEF\xBF\xBD";
+
+struct Case {
+    std::string token;
+    std::string decoded;
+    const char* why;
+};
+
+TEST(DecodeString, ResolvesEscapesAndJoinsSurrogatePairs) {
+    const std::vector<Case> cases = {
+        {R"("")", "", "empty"},
+        {R"("plain text")", "plain text", "no escape: copied"},
+        {R"("\"\\\/")", "\"\\/", "quote, backslash, solidus"},
+        {R"("\b\f\n\r\t")", "\b\f\n\r\t", "control escapes"},
+        {R"("\u0041\u00e9\u20AC")", "A\xC3\xA9\xE2\x82\xAC", "one, two and three UTF-8 bytes"},
+        {R"("\u0000")", "\0"s, "an escaped NUL is kept"},
+        {R"("\uD83D\uDE00")", "\xF0\x9F\x98\x80", "surrogate pair joined"},
+        {R"("\ud83d\ude00")", "\xF0\x9F\x98\x80", "lower-case hex"},
+        {R"("\uDBFF\uDFFF")", "\xF4\x8F\xBF\xBF", "the last code point"},
+        {"\"caf\xC3\xA9 \xF0\x9F\x98\x80\"", "caf\xC3\xA9 \xF0\x9F\x98\x80", "raw UTF-8 kept"},
+        {"no quotes", "no quotes", "text without quotes decodes as it stands"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(decodeString(c.token), c.decoded) << c.why;
+}
+
+TEST(DecodeString, LoneOrMismatchedSurrogatesBecomeReplacementCharacters) {
+    const std::vector<Case> cases = {
+        {R"("\uD800")", fffd, "high half at the end"},
+        {R"("\uDC00")", fffd, "low half alone"},
+        {R"("a\uD800b")", "a" + fffd + "b", "high half before a plain character"},
+        {R"("\uD800\u0041")", fffd + "A", "high half before a non-surrogate escape"},
+        {R"("\uD800\uD800\uDC00")", fffd + "\xF0\x90\x80\x80", "two highs: the second pairs"},
+        {R"("\uDC00\uD800")", fffd + fffd, "halves in the wrong order"},
+        {R"("\uD800\n")", fffd + "\n", "high half before another escape"},
+        {R"("\uD800\u")", fffd + fffd, "high half before a broken escape"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(decodeString(c.token), c.decoded) << c.why;
+}
+
+TEST(DecodeString, EveryByteOfInvalidUtf8BecomesOneReplacementCharacter) {
+    const std::vector<Case> cases = {
+        {"\"\xFF\"", fffd, "a byte that never begins a sequence"},
+        {"\"a\x80z\"", "a" + fffd + "z", "a stray continuation byte"},
+        {"\"\xC3\"", fffd, "truncated two-byte sequence"},
+        {"\"\xE2\x82\"", fffd + fffd, "truncated three-byte sequence: two bad bytes"},
+        {"\"\xE2\x82z\"", fffd + fffd + "z", "cut short by an ASCII byte"},
+        {"\"\xC0\xAF\"", fffd + fffd, "overlong two-byte form"},
+        {"\"\xE0\x80\xAF\"", fffd + fffd + fffd, "overlong three-byte form"},
+        {"\"\xF0\x80\x80\xAF\"", fffd + fffd + fffd + fffd, "overlong four-byte form"},
+        {"\"\xED\xA0\x80\"", fffd + fffd + fffd, "an encoded surrogate"},
+        {"\"\xF4\x90\x80\x80\"", fffd + fffd + fffd + fffd, "past U+10FFFF"},
+        {"\"\xF5\x80\x80\x80\"", fffd + fffd + fffd + fffd, "F5 never begins a sequence"},
+        {"\"ok\xC3\xA9\xFF\\n\"", "ok\xC3\xA9" + fffd + "\n", "valid prefix kept, then decoded"},
+        {"\"\xEF\xBF\xBD\"", fffd, "a real U+FFFD is just a character"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(decodeString(c.token), c.decoded) << c.why;
+}
+
+TEST(DecodeString, IntoAnExistingStringReplacesItsContent) {
+    std::string out = "previous content that is longer";
+    decodeString(R"("x\ty")", out);
+    EXPECT_EQ(out, "x\ty");
+    decodeString(R"("plain")", out);
+    EXPECT_EQ(out, "plain");
+}
+
+TEST(ToInt64, TakesOnlyIntegerLiteralsWithin64Bits) {
+    const std::int64_t min = std::numeric_limits<std::int64_t>::min();
+    const std::int64_t max = std::numeric_limits<std::int64_t>::max();
+    const std::vector<std::pair<std::string, std::optional<std::int64_t>>> cases = {
+        {"0", 0},
+        {"-0", 0},
+        {"42", 42},
+        {"-42", -42},
+        {"9223372036854775807", max},
+        {"-9223372036854775808", min},
+        {"9223372036854775808", std::nullopt},
+        {"-9223372036854775809", std::nullopt},
+        {"100000000000000000000000", std::nullopt},
+        {"1.0", std::nullopt},
+        {"1e3", std::nullopt},
+        {"1E0", std::nullopt},
+        {"-0.0", std::nullopt},
+        {R"("1")", std::nullopt},
+        {"true", std::nullopt},
+        {"null", std::nullopt},
+        {"[1]", std::nullopt},
+    };
+    for (const auto& [text, expected] : cases) {
+        const auto v = parse(text);
+        ASSERT_TRUE(v) << text;
+        EXPECT_EQ(toInt64(*v), expected) << text;
+    }
+}
+
+}  // namespace
+}  // namespace tarnel::json
