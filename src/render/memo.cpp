@@ -121,9 +121,9 @@ bool isTCMemo(std::string_view s) {
     if (s.size() < 3) return false;
     return std::any_of(memoPrefixes.begin(), memoPrefixes.end(), [&](std::string_view prefix) {
         if (s.size() < prefix.size()) return false;
+        const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
         for (std::size_t i = 0; i < prefix.size(); ++i) {
-            const char c = s[i] >= 'a' && s[i] <= 'z' ? static_cast<char>(s[i] - 'a' + 'A') : s[i];
-            if (c != prefix[i]) return false;
+            if (upper(s[i]) != upper(prefix[i])) return false;
         }
         return true;
     });

@@ -1,0 +1,117 @@
+// Random and mutated payloads through every formatter: nothing may crash, read
+// out of bounds (the test build runs under the sanitizers) or let a control
+// character from the feed into a line.
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "lib/text/base64.hpp"
+#include "render/channels.hpp"
+#include "render/memo.hpp"
+#include "render/render.hpp"
+
+namespace tarnel::render {
+namespace {
+
+const std::vector<std::string> seeds = {
+    R"({"asset":"ETH.USDC-0X1234ABCD","balance_rune":"123456789000","balance_asset":"250000000","status":"Staged"})",
+    R"({"tx_id":"9F3A1C2B77D0","source_asset":"BTC.BTC","target_asset":"ETH~USDC-0X1","last_height":9223372036854775807,"count":-9223372036854775808,"quantity":-1,"deposit":"5","in":"0","out":"7"})",
+    R"([{"tx_id":"A","source_asset":"BTC.BTC","target_asset":""},{"tx_id":"B","source_asset":"X"}])",
+    R"({"chain":"BTC","halted":true,"gas_rate":"12","gas_rate_units":"sat","address":"bc1q","outbound_fee":false})",
+    R"({"key":"MAXRUNESUPPLY","value":{"nested":[1,2,{"deep":"\ud83d\ude00"}]}})",
+    R"({"tx":"CiAvdHlwZXMuTXNnRGVwb3NpdBIZKj06RVRILkVUSDoweGFiYzEyMzowLzEvMA=="})",
+    "null", "", "[]", "{}", "\"\\u001b\"", "1e999", "-0", "{\"a\":\"\xff\xfe\xc2\x9b\"}",
+};
+
+std::string mutate(std::mt19937& rng, std::string s) {
+    static const std::string alphabet = "{}[]\":,\\0123456789eE+-.tfnulr \t\n\x1b\x7f\xc2\x9b\xff";
+    const int edits = 1 + static_cast<int>(rng() % 4);
+    for (int e = 0; e < edits; ++e) {
+        const std::size_t at = s.empty() ? 0 : rng() % (s.size() + 1);
+        switch (rng() % 4) {
+        case 0:
+            s.insert(at, 1, alphabet[rng() % alphabet.size()]);
+            break;
+        case 1:
+            if (at < s.size()) s.erase(at, 1 + rng() % 4);
+            break;
+        case 2:
+            if (at < s.size()) s[at] = alphabet[rng() % alphabet.size()];
+            break;
+        default:
+            s = s.substr(0, at);  // truncated
+        }
+    }
+    return s;
+}
+
+std::string randomBytes(std::mt19937& rng, std::size_t n) {
+    std::string s(n, '\0');
+    for (char& c : s) c = static_cast<char>(rng() % 256);
+    return s;
+}
+
+bool hasFeedControl(std::string_view line) {
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const auto c = static_cast<unsigned char>(line[i]);
+        if (c == 0x1b) {
+            // Our own SGR sequences only: ESC [ digits/semicolons m.
+            std::size_t j = i + 1;
+            if (j >= line.size() || line[j] != '[') return true;
+            ++j;
+            while (j < line.size() && ((line[j] >= '0' && line[j] <= '9') || line[j] == ';')) ++j;
+            if (j >= line.size() || line[j] != 'm') return true;
+            i = j;
+            continue;
+        }
+        if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F) return true;
+        if (c == 0xC2 && i + 1 < line.size() && (static_cast<unsigned char>(line[i + 1]) & 0xE0) == 0x80) return true;
+    }
+    return false;
+}
+
+TEST(Fuzz, FormattersSurviveAnyPayload) {
+    std::mt19937 rng(20261215);
+    SwapPairs pairs(64);
+    const char* channels[] = {"swaps", "pools", "inbound", "mimir", "mempool", "blocks"};
+    const char* types[] = {"new", "complete", "snapshot", "update", "new_tx", "set", "remove"};
+    for (int i = 0; i < 20000; ++i) {
+        std::string payload;
+        switch (i % 4) {
+        case 0: payload = mutate(rng, seeds[rng() % seeds.size()]); break;
+        case 1: payload = randomBytes(rng, rng() % 64); break;
+        case 2: payload = R"({"tx":")" + text::base64Encode(randomBytes(rng, rng() % 300)) + R"("})"; break;
+        default: payload = seeds[rng() % seeds.size()];
+        }
+        const char* channel = channels[rng() % std::size(channels)];
+        const char* type = types[rng() % std::size(types)];
+        if (std::string_view(channel) == "swaps" && std::string_view(type) == "snapshot") prefillSwapPairs(pairs, payload);
+        for (const auto profile : {style::Profile::none, style::Profile::ansi256}) {
+            const rendered r = render(pairs, channel, type, payload, {}, profile);
+            ASSERT_FALSE(hasFeedControl(r.line)) << channel << " " << payload;
+            ASSERT_EQ(r.raw, payload);
+        }
+        ASSERT_LE(pairs.size(), 64u);
+    }
+}
+
+TEST(Fuzz, MemoDecoderSurvivesAnyTransaction) {
+    std::mt19937 rng(7);
+    for (int i = 0; i < 20000; ++i) {
+        std::string bytes = randomBytes(rng, rng() % 200);
+        // Sprinkle in pieces that steer the decoder down its rarer paths.
+        static const char* pieces[] = {"/types.MsgDeposit", "MsgSend", "rune", "12345", "=:", "{\"a\":{\"b\":1}}",
+                                       "thor1xyz", "-0x", ".a-b", "PubKey", "{", "}", "Msg."};
+        for (int k = 0; k < 3; ++k) bytes.insert(bytes.empty() ? 0 : rng() % bytes.size(), pieces[rng() % std::size(pieces)]);
+        std::string tx = text::base64Encode(bytes);
+        if (i % 5 == 0) tx = mutate(rng, tx);
+        const std::string summary = decodeMemo(tx, style::Profile::none);
+        ASSERT_FALSE(hasFeedControl(summary)) << tx;
+    }
+}
+
+}  // namespace
+}  // namespace tarnel::render
