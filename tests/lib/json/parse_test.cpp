@@ -130,6 +130,24 @@ TEST(Parse, NestingIsBoundedWithoutExhaustingTheStack) {
     EXPECT_FALSE(parse(R"({"a":)" + objects + "}"));
 }
 
+TEST(Parse, RemembersTheKindOfEveryOpenContainerAtAnyDepth) {
+    // Objects and arrays alternate for 300 levels, across several words of the
+    // scanner's stack; every closer must match its own opener.
+    const int levels = 300;
+    std::string open, close;
+    for (int i = 0; i < levels; ++i) {
+        open += i % 2 ? "[" : R"({"k":)";
+        close.insert(0, i % 2 ? "]" : "}");
+    }
+    EXPECT_TRUE(parse(open + "1" + close));
+    for (const int level : {0, 63, 64, 65, 127, 128, 200, levels - 1}) {
+        std::string wrong = close;
+        const std::size_t at = static_cast<std::size_t>(levels - 1 - level);
+        wrong[at] = wrong[at] == '}' ? ']' : '}';
+        EXPECT_FALSE(parse(open + "1" + wrong)) << "wrong closer at level " << level;
+    }
+}
+
 const char* kindName(Kind k) {
     switch (k) {
         case Kind::null: return "null";
