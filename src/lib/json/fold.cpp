@@ -21,8 +21,6 @@ char32_t simpleFold(char32_t c) {
     return c;
 }
 
-namespace {
-
 bool plainAscii(std::string_view s) {
     for (const char ch : s) {
         const auto b = static_cast<unsigned char>(ch);
@@ -31,19 +29,20 @@ bool plainAscii(std::string_view s) {
     return true;
 }
 
-char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c + ('a' - 'A')) : c; }
-
-}  // namespace
+bool asciiEqualFold(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (x != y && ((x | 0x20) != (y | 0x20) || (x | 0x20) < 'a' || (x | 0x20) > 'z'))
+            return false;
+    }
+    return true;
+}
 
 bool keyEquals(std::string_view keyContent, std::string_view name, bool fold) {
     // The common case: both sides plain ASCII, the key without escapes.
-    if (plainAscii(keyContent) && plainAscii(name)) {
-        if (keyContent.size() != name.size()) return false;
-        if (!fold) return keyContent == name;
-        for (std::size_t i = 0; i < name.size(); ++i)
-            if (asciiLower(keyContent[i]) != asciiLower(name[i])) return false;
-        return true;
-    }
+    if (plainAscii(keyContent) && plainAscii(name))
+        return fold ? asciiEqualFold(keyContent, name) : keyContent == name;
     CodePoints key(keyContent);
     const auto* p = reinterpret_cast<const unsigned char*>(name.data());
     const auto* const end = p + name.size();

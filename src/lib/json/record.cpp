@@ -9,7 +9,7 @@ namespace tarnel::json {
 
 Record& Record::bind(std::string_view name, Type type, void* target) {
     assert(count_ < maxFields && "more fields than a Record holds");
-    if (count_ < maxFields) bindings_[count_++] = {name, type, target};
+    if (count_ < maxFields) bindings_[count_++] = {name, type, target, detail::plainAscii(name)};
     return *this;
 }
 
@@ -37,10 +37,18 @@ Status Record::decode(std::string_view doc) const {
 
 const Record::Binding* Record::select(std::string_view key) const {
     const std::string_view content = detail::unquote(key);
-    for (std::size_t i = 0; i < count_; ++i)
-        if (detail::keyEquals(content, bindings_[i].name, false)) return &bindings_[i];
-    for (std::size_t i = 0; i < count_; ++i)
-        if (detail::keyEquals(content, bindings_[i].name, true)) return &bindings_[i];
+    const bool plainKey = detail::plainAscii(content);
+    for (std::size_t i = 0; i < count_; ++i) {
+        const Binding& b = bindings_[i];
+        if (plainKey && b.plainName ? content == b.name : detail::keyEquals(content, b.name, false))
+            return &b;
+    }
+    for (std::size_t i = 0; i < count_; ++i) {
+        const Binding& b = bindings_[i];
+        if (plainKey && b.plainName ? detail::asciiEqualFold(content, b.name)
+                                    : detail::keyEquals(content, b.name, true))
+            return &b;
+    }
     return nullptr;
 }
 

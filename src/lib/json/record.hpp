@@ -62,6 +62,7 @@ private:
         std::string_view name;
         Type type;
         void* target;
+        bool plainName;  // ASCII only: matched without decoding
     };
     Record& bind(std::string_view name, Type type, void* target);
     // The field a member's key selects: an exact match first, then one

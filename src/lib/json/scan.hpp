@@ -123,16 +123,17 @@ bool walk(std::string_view doc, Sink& sink, std::string_view& value) {
     const char* p = doc.data();
     const char* const end = p + doc.size();
 
-    // One bit per open container: set for an object, clear for an array.
-    std::array<std::uint64_t, (maxDepth + 63) / 64> objects{};
+    // One bit per open container: set for an object, clear for an array. A
+    // word is cleared when the stack first reaches it, not up front: most
+    // documents never go past the first.
+    std::array<std::uint64_t, (maxDepth + 63) / 64> objects;
     int depth = 0;
     auto inObject = [&] { return (objects[(depth - 1) / 64] >> ((depth - 1) % 64)) & 1u; };
     auto push = [&](bool object) {
+        std::uint64_t& word = objects[depth / 64];
+        if (depth % 64 == 0) word = 0;
         const std::uint64_t bit = std::uint64_t{1} << (depth % 64);
-        if (object)
-            objects[depth / 64] |= bit;
-        else
-            objects[depth / 64] &= ~bit;
+        word = object ? word | bit : word & ~bit;
         ++depth;
     };
 

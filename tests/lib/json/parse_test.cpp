@@ -130,7 +130,37 @@ TEST(Parse, NestingIsBoundedWithoutExhaustingTheStack) {
     EXPECT_FALSE(parse(R"({"a":)" + objects + "}"));
 }
 
-// Collects what Members yields as "key=raw(kind)" items.
+TEST(Parse, RemembersTheKindOfEveryOpenContainerAtAnyDepth) {
+    // Objects and arrays alternate for 300 levels, across several words of the
+    // scanner's stack; every closer must match its own opener.
+    const int levels = 300;
+    std::string open, close;
+    for (int i = 0; i < levels; ++i) {
+        open += i % 2 ? "[" : R"({"k":)";
+        close.insert(0, i % 2 ? "]" : "}");
+    }
+    EXPECT_TRUE(parse(open + "1" + close));
+    for (const int level : {0, 63, 64, 65, 127, 128, 200, levels - 1}) {
+        std::string wrong = close;
+        const std::size_t at = static_cast<std::size_t>(levels - 1 - level);
+        wrong[at] = wrong[at] == '}' ? ']' : '}';
+        EXPECT_FALSE(parse(open + "1" + wrong)) << "wrong closer at level " << level;
+    }
+}
+
+const char* kindName(Kind k) {
+    switch (k) {
+        case Kind::null: return "null";
+        case Kind::boolean: return "boolean";
+        case Kind::number: return "number";
+        case Kind::string: return "string";
+        case Kind::array: return "array";
+        case Kind::object: return "object";
+    }
+    return "?";
+}
+
+// Collects what Members yields as "key=raw kind" items.
 std::vector<std::string> members(std::string_view doc) {
     std::vector<std::string> out;
     const auto v = parse(doc);
@@ -138,9 +168,14 @@ std::vector<std::string> members(std::string_view doc) {
     Members m(*v);
     std::string_view key;
     Value value;
-    while (m.next(key, value))
-        out.push_back(std::string(key) + "=" + std::string(value.raw) + "(" +
-                      std::to_string(static_cast<int>(value.kind)) + ")");
+    while (m.next(key, value)) {
+        std::string item(key);
+        item += '=';
+        item += value.raw;
+        item += ' ';
+        item += kindName(value.kind);
+        out.push_back(std::move(item));
+    }
     return out;
 }
 
@@ -155,22 +190,16 @@ std::vector<std::string> elements(std::string_view doc) {
 }
 
 TEST(Members, WalkTheMembersInOrderWithTheirExactBytes) {
-    const int object = static_cast<int>(Kind::object), array = static_cast<int>(Kind::array),
-              string = static_cast<int>(Kind::string), number = static_cast<int>(Kind::number),
-              null = static_cast<int>(Kind::null), boolean = static_cast<int>(Kind::boolean);
-    const auto k = [](int n) { return "(" + std::to_string(n) + ")"; };
-
     EXPECT_EQ(members("{}"), std::vector<std::string>{});
     EXPECT_EQ(members(" { \"a\" : 1 , \"b\":\"x\\\"}]\" ,\"c\" :[1, {\"d\":[]}],\"e\":{ } }"),
-              (std::vector<std::string>{"\"a\"=1" + k(number), R"("b"="x\"}]")" + k(string),
-                                        R"("c"=[1, {"d":[]}])" + k(array),
-                                        "\"e\"={ }" + k(object)}));
+              (std::vector<std::string>{R"("a"=1 number)", R"("b"="x\"}]" string)",
+                                        R"("c"=[1, {"d":[]}] array)", R"("e"={ } object)"}));
     EXPECT_EQ(members(R"({"n":null,"t":true,"f":false,"z":-0.5e1})"),
-              (std::vector<std::string>{"\"n\"=null" + k(null), "\"t\"=true" + k(boolean),
-                                        "\"f\"=false" + k(boolean), "\"z\"=-0.5e1" + k(number)}));
+              (std::vector<std::string>{R"("n"=null null)", R"("t"=true boolean)",
+                                        R"("f"=false boolean)", R"("z"=-0.5e1 number)"}));
     // Keys stay raw tokens: escapes are decoded on demand.
     EXPECT_EQ(members(R"({"a\"b\\":"\\"})"),
-              (std::vector<std::string>{R"("a\"b\\"="\\")" + k(string)}));
+              (std::vector<std::string>{R"("a\"b\\"="\\" string)"}));
     EXPECT_EQ(members("[1]"), std::vector<std::string>{}) << "an array has no members";
     EXPECT_EQ(members("\"{}\""), std::vector<std::string>{}) << "a string has no members";
 }
