@@ -8,6 +8,7 @@
 #include "app/signals.hpp"
 #include "feed/dial.hpp"
 #include "feed/event.hpp"
+#include "render/channels.hpp"
 #include "render/render.hpp"
 
 namespace tarnel::app {
@@ -34,6 +35,8 @@ int runRaw(std::string_view url, const feed::ChannelSet& channels) {
     while (conn.read(*run, kind, message, error)) {
         const auto e = feed::decodeEvent(message);
         if (!e || e->Type == "heartbeat") continue;
+        // Later lines of the swaps in a snapshot show their pairs.
+        if (e->Channel == "swaps" && e->Type == "snapshot") render::prefillSwapPairs(swapPairs, e->Data);
         const render::rendered r =
             render::render(swapPairs, e->Channel, e->Type, e->Data, std::chrono::system_clock::now());
         out.assign(r.line);

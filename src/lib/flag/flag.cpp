@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "lib/flag/quote.hpp"
+#include "lib/text/quote.hpp"
 
 namespace tarnel::flag {
 
@@ -86,7 +86,7 @@ Set::Outcome Set::parse(const std::vector<std::string>& args) {
             }
             const std::optional<bool> b = parseBool(*value);
             if (!b)
-                return fail("invalid boolean value " + detail::quote(*value) + " for -" +
+                return fail("invalid boolean value " + text::quote(*value) + " for -" +
                             std::string(name) + ": parse error");
             *option->boolean = *b;
             continue;
@@ -119,7 +119,7 @@ std::string Set::defaults() const {
             if (c == '\n') out += "    \t";
         }
         if (o->text != nullptr && !o->defaultValue.empty())
-            out += " (default " + detail::quote(o->defaultValue) + ")";
+            out += " (default " + text::quote(o->defaultValue) + ")";
         else if (o->boolean != nullptr && o->defaultValue == "true")
             out += " (default true)";
         out += '\n';

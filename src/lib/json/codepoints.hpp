@@ -4,9 +4,14 @@
 
 #include <string_view>
 
-#include "lib/json/utf8.hpp"
+#include "lib/text/utf8.hpp"
 
 namespace tarnel::json::detail {
+
+// The character that begins at p (p < end), read as UTF-8.
+inline text::Decoded decodeAt(const unsigned char* p, const unsigned char* end) {
+    return text::decodeAt(std::string_view(reinterpret_cast<const char*>(p), static_cast<std::size_t>(end - p)), 0);
+}
 
 // The content of a string token: the token without its surrounding quotes. A
 // text that is not quoted is taken as it stands.
@@ -28,7 +33,7 @@ public:
         } else if (*p_ < 0x80) {
             c = *p_++;
         } else {
-            const Utf8Step s = decodeUtf8(p_, end_);
+            const text::Decoded s = decodeAt(p_, end_);
             c = s.codePoint;
             p_ += s.length;
         }
@@ -57,7 +62,7 @@ private:
     char32_t escape() {
         if (end_ - p_ < 2) {
             p_ = end_;
-            return replacement;
+            return text::replacementChar;
         }
         const unsigned char e = p_[1];
         p_ += 2;
@@ -71,12 +76,12 @@ private:
             case 'r': return '\r';
             case 't': return '\t';
             case 'u': break;
-            default: return replacement;
+            default: return text::replacementChar;
         }
         const long u = hex4(0);
-        if (u < 0) return replacement;
+        if (u < 0) return text::replacementChar;
         p_ += 4;
-        if (u >= 0xDC00 && u <= 0xDFFF) return replacement;  // a low half alone
+        if (u >= 0xDC00 && u <= 0xDFFF) return text::replacementChar;  // a low half alone
         if (u < 0xD800 || u > 0xDBFF) return char32_t(u);
         // A high half counts only with a low half escaped right after it;
         // otherwise it alone is replaced and what follows is read on its own.
@@ -87,7 +92,7 @@ private:
                 return 0x10000 + ((char32_t(u) - 0xD800) << 10) + (char32_t(low) - 0xDC00);
             }
         }
-        return replacement;
+        return text::replacementChar;
     }
 
     const unsigned char* p_;

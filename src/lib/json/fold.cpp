@@ -49,7 +49,7 @@ bool keyEquals(std::string_view keyContent, std::string_view name, bool fold) {
     char32_t k;
     while (key.next(k)) {
         if (p >= end) return false;
-        const Utf8Step s = decodeUtf8(p, end);
+        const text::Decoded s = decodeAt(p, end);
         p += s.length;
         const char32_t n = s.codePoint;
         if (k != n && !(fold && simpleFold(k) == simpleFold(n))) return false;

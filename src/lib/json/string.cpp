@@ -17,7 +17,7 @@ void decodeString(std::string_view token, std::string& out) {
             ++p;
             continue;
         }
-        const detail::Utf8Step s = detail::decodeUtf8(p, end);
+        const text::Decoded s = detail::decodeAt(p, end);
         if (!s.valid) break;
         p += s.length;
     }
@@ -26,7 +26,7 @@ void decodeString(std::string_view token, std::string& out) {
 
     detail::CodePoints rest(content.substr(static_cast<std::size_t>(p - begin)));
     char32_t c;
-    while (rest.next(c)) detail::appendUtf8(out, c);
+    while (rest.next(c)) text::appendUtf8(out, c);
 }
 
 std::string decodeString(std::string_view token) {
