@@ -181,9 +181,10 @@ bool Transport::open(Context& ctx, const std::string& hostname, const std::strin
     const std::string where = hostname.find(':') != std::string::npos ? "[" + hostname + "]:" + port
                                                                       : hostname + ":" + port;
     std::vector<asio::ip::tcp::endpoint> endpoints;
-    std::error_code parsed;
-    auto address = asio::ip::make_address(hostname, parsed);
-    if (!parsed) {
+    std::error_code notAnAddress;
+    const auto address = asio::ip::make_address(hostname, notAnAddress);
+    const bool isAddress = !notAnAddress;
+    if (isAddress) {
         endpoints.emplace_back(address, static_cast<unsigned short>(std::stoul(port)));
     } else if (!resolve(ctx, hostname, port, endpoints, error)) {
         return false;
@@ -198,22 +199,28 @@ bool Transport::open(Context& ctx, const std::string& hostname, const std::strin
         return false;
     }
     open_ = true;
-    socket_.set_option(asio::ip::tcp::no_delay(true), parsed);
+    std::error_code ignored;
+    socket_.set_option(asio::ip::tcp::no_delay(true), ignored);
     if (!tls) return true;
 
     tlsContext_ = std::make_unique<asio::ssl::context>(asio::ssl::context::tls_client);
     // The system's store; OpenSSL also honours SSL_CERT_FILE and SSL_CERT_DIR.
-    tlsContext_->set_default_verify_paths(parsed);
+    tlsContext_->set_default_verify_paths(ignored);
     tlsContext_->set_verify_mode(asio::ssl::verify_peer);
     tls_ = std::make_unique<asio::ssl::stream<asio::ip::tcp::socket&>>(socket_, *tlsContext_);
     SSL* ssl = tls_->native_handle();
-    if (!parsed) {
+    bool verifying;
+    if (isAddress) {
         // An address literal: no SNI, and the certificate must name the address.
-        X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), hostname.c_str());
+        verifying = X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), hostname.c_str()) == 1;
     } else {
-        SSL_set_tlsext_host_name(ssl, hostname.c_str());
         SSL_set_hostflags(ssl, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
-        SSL_set1_host(ssl, hostname.c_str());
+        verifying = SSL_set_tlsext_host_name(ssl, hostname.c_str()) == 1 && SSL_set1_host(ssl, hostname.c_str()) == 1;
+    }
+    if (!verifying) {
+        error = "TLS handshake with " + where + ": cannot verify the certificate for " + hostname;
+        close();
+        return false;
     }
     ec = await(&ctx, std::nullopt, nullptr, [&](Done done) {
         tls_->async_handshake(asio::ssl::stream_base::client, [done](std::error_code e) { done(e, 0); });

@@ -1,6 +1,8 @@
 """A WebSocket server built on python-websockets for the client tests.
 
-Prints "port N" once it listens, then one line per finished connection:
+Prints "port N" once it listens; with --cert it serves TLS and prints "sni NAME"
+for the server name each client asked for (None without one). It prints one
+line per finished connection:
 "closed CODE REASON" with the close frame the client sent (1006 and no
 reason when the client sent none). What a connection gets depends on the
 request path:
@@ -74,6 +76,7 @@ async def main():
     if args.cert:
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(args.cert, args.key)
+        context.sni_callback = lambda sock, name, ctx: print("sni %s" % name, flush=True)
 
     async with websockets.serve(handle, "127.0.0.1", 0, compression=None, extensions=extensions,
                                 ssl=context, ping_interval=None, max_size=None,
