@@ -45,7 +45,11 @@ bool checkPort(std::string_view port, std::string& reason) {
     bool ok = port.size() <= 5;
     for (char c : port) ok = ok && isDigit(c);
     if (ok && !port.empty() && std::stoul(std::string(port)) > 65535) ok = false;
-    if (!ok) reason = "invalid port " + detail::quote(std::string(":") + std::string(port)) + " after host";
+    if (!ok) {
+        std::string shown(1, ':');
+        shown.append(port);
+        reason = "invalid port " + detail::quote(shown) + " after host";
+    }
     return ok;
 }
 
@@ -66,7 +70,10 @@ bool parseHost(std::string_view host, Url& url, std::string& reason) {
             return false;
         }
         url.hostname = std::string(address);
-        if (address.size() < literal.size()) url.hostname += "%" + std::string(literal.substr(address.size() + 3));
+        if (address.size() < literal.size()) {
+            url.hostname += '%';  // the zone, "%25" unescaped
+            url.hostname.append(literal.substr(address.size() + 3));
+        }
         rest = host.substr(close + 1);
         if (!rest.empty() && rest.front() != ':') {
             reason = "invalid port " + detail::quote(rest) + " after host";
@@ -277,7 +284,7 @@ bool resolveReference(const Url& base, std::string_view reference, Url& out, std
 std::string Url::target() const {
     std::string out;
     if (path.empty()) {
-        out = "/";
+        out.push_back('/');
     } else {
         appendEncoded(out, path, pathByteOk);
     }
