@@ -193,8 +193,8 @@ TEST(Dial, RefusedConnection) {
 
 TEST(Dial, DeadlineBoundsTheHandshake) {
     ServerProcess server("raw_server.py");
-    auto ctx = Context::withDeadline(Context::background(), Context::Clock::now() + 300ms);
     auto start = std::chrono::steady_clock::now();
+    auto ctx = Context::withDeadline(Context::background(), start + 300ms);
     DialResult result = dial(*ctx, server.url("/hang"), options(true));
     auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_FALSE(result.conn);
