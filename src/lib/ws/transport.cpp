@@ -103,8 +103,11 @@ std::error_code Transport::await(Context* ctx, std::optional<Clock::time_point> 
             });
         });
     }
-    while (!finished) {
-        if (io_.run_one() == 0) io_.restart();
+    while (!finished && io_.run_one() != 0) {
+    }
+    if (!finished) {  // cannot happen while an operation is pending; never spin
+        abort(Stop::none);
+        result = asio::error::operation_aborted;
     }
     if (ctx) ctx->removeOnCancel(hook);
     if (when) timer_.cancel();
@@ -133,6 +136,9 @@ std::string Transport::describe(const std::error_code& ec, Context* ctx) const {
 bool Transport::resolve(Context& ctx, const std::string& hostname, const std::string& port,
                         std::vector<asio::ip::tcp::endpoint>& endpoints, std::string& error) {
     auto lookup = std::make_shared<Lookup>();
+    // The lookup thread's completion is not work the loop knows of: without
+    // the guard run_one would return at once and the wait would spin.
+    auto work = asio::make_work_guard(io_);
     std::error_code ec = await(&ctx, std::nullopt, nullptr, [&](Done done) {
         asio::io_context& io = io_;
         std::thread([lookup, done, &io, hostname, port] {
@@ -163,6 +169,7 @@ bool Transport::resolve(Context& ctx, const std::string& hostname, const std::st
         abortLookup_ = [this, lookup, done] { lookup->settle(io_, done, asio::error::operation_aborted); };
     });
     abortLookup_ = nullptr;
+    work.reset();
     if (ec) {
         error = "lookup " + hostname + ": " + describe(ec, &ctx);
         return false;

@@ -97,6 +97,23 @@ TEST(Dial, HandshakeAnswersThatAreRefused) {
     }
 }
 
+TEST(Dial, BracketedIpv6Literal) {
+    ServerProcess server("raw_server.py", {"--host", "::1"});
+    auto conn = mustDial(server.url("/hop/0", "ws", "[::1]"));
+    ASSERT_TRUE(conn);
+    EXPECT_EQ(server.lineStartingWith("request "), "request /hop/0");
+    conn->close(1000, "");
+    EXPECT_EQ(server.lineStartingWith("close"), "close 1000 ");
+}
+
+TEST(Dial, NamesAreLookedUp) {
+    ServerProcess server("raw_server.py");
+    auto conn = mustDial(server.url("/hop/0", "ws", "localhost"));
+    ASSERT_TRUE(conn);
+    conn->close(1000, "");
+    EXPECT_EQ(server.lineStartingWith("close"), "close 1000 ");
+}
+
 TEST(Dial, ResponseHeadIsBounded) {
     ServerProcess server("raw_server.py");
     EXPECT_EQ(dialError(server.url("/huge")),

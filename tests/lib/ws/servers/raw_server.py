@@ -1,6 +1,7 @@
 """A scriptable HTTP server that speaks just enough WebSocket to misbehave.
 
-Prints "port N" once it listens. For each request it prints
+Listens on 127.0.0.1 (or the address after --host) and prints "port N"
+once it does. For each request it prints
 "request TARGET" and "key SEC-WEBSOCKET-KEY"; after a 101 answer it prints
 "pong DATA" for each pong and ends with what closed the connection:
 "close CODE REASON", "close-empty" or "eof". The request path says what
@@ -125,7 +126,8 @@ async def handle(reader, writer):
 
 
 async def main():
-    server = await asyncio.start_server(handle, "127.0.0.1", 0)
+    host = sys.argv[sys.argv.index("--host") + 1] if "--host" in sys.argv else "127.0.0.1"
+    server = await asyncio.start_server(handle, host, 0)
     say("port %d" % server.sockets[0].getsockname()[1])
     async with server:
         await server.serve_forever()
