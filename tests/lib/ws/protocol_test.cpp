@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "deflate_helper.hpp"
 #include "lib/ws/conn.hpp"
 #include "live.hpp"
@@ -165,6 +167,21 @@ TEST(Protocol, ServerCloseIsAnsweredInKind) {
         EXPECT_EQ(error, c.error);
         EXPECT_EQ(server.lineStartingWith("close"), c.echo);
     }
+}
+
+// The header announces 2 MiB and no payload follows: a client that waited
+// for the payload before checking the limit would wait until the deadline.
+TEST(Protocol, OversizedFrameIsRefusedFromItsHeader) {
+    ServerProcess server("raw_server.py");
+    auto conn = mustDial(server.url(respond(plainHead, std::string("\x82\x7F\0\0\0\0\0\x20\0\0", 10))));
+    ASSERT_TRUE(conn);
+    conn->setReadLimit(1048576);
+    auto ctx = Context::withDeadline(Context::background(), Context::Clock::now() + std::chrono::seconds(5));
+    std::string payload, error;
+    MessageType type;
+    EXPECT_FALSE(conn->read(*ctx, type, payload, error));
+    EXPECT_EQ(error, "read limited at 1048577 bytes");
+    EXPECT_EQ(server.lineStartingWith("close"), "close 1009 read limited at 1048577 bytes");
 }
 
 TEST(Protocol, FragmentsCountTowardsTheLimit) {
