@@ -1,0 +1,61 @@
+#include "lib/ws/inflate.hpp"
+
+namespace tarnel::ws {
+
+Inflater::Inflater(bool freshWindowPerMessage)
+    : fresh_(freshWindowPerMessage), scratch_(new unsigned char[scratchSize]) {
+    inflateInit2(&z_, -MAX_WBITS);
+}
+
+Inflater::~Inflater() { inflateEnd(&z_); }
+
+Inflater::Result Inflater::write(std::string_view in, std::string& out, std::size_t max) {
+    if (streamEnded_) return Result::ok;  // what follows a final block is ignored
+    return run(reinterpret_cast<const unsigned char*>(in.data()), in.size(), out, max);
+}
+
+Inflater::Result Inflater::finish(std::string& out, std::size_t max) {
+    static const unsigned char tail[4] = {0x00, 0x00, 0xFF, 0xFF};
+    Result result = Result::ok;
+    if (!streamEnded_) result = run(tail, sizeof tail, out, max);
+    streamEnded_ = false;
+    if (fresh_) inflateReset(&z_);
+    return result;
+}
+
+Inflater::Result Inflater::run(const unsigned char* in, std::size_t n, std::string& out, std::size_t max) {
+    z_.next_in = const_cast<Bytef*>(in);
+    z_.avail_in = static_cast<uInt>(n);
+    while (true) {
+        z_.next_out = scratch_.get();
+        z_.avail_out = scratchSize;
+        int rc = inflate(&z_, Z_SYNC_FLUSH);
+        if (rc == Z_NEED_DICT || rc == Z_DATA_ERROR || rc == Z_MEM_ERROR || rc == Z_STREAM_ERROR) {
+            error_ = z_.msg ? z_.msg : "invalid compressed data";
+            return Result::corrupt;
+        }
+        std::size_t produced = scratchSize - z_.avail_out;
+        if (produced > max - out.size()) return Result::overLimit;
+        out.append(reinterpret_cast<const char*>(scratch_.get()), produced);
+        if (rc == Z_STREAM_END) {
+            restartKeepingWindow();
+            streamEnded_ = true;
+            return Result::ok;
+        }
+        // Done once all input is taken and zlib had room to spare.
+        if (z_.avail_out != 0 && z_.avail_in == 0) return Result::ok;
+        if (rc == Z_BUF_ERROR && z_.avail_out != 0) return Result::ok;
+    }
+}
+
+// A sender may end a message with a final block; the next message starts a
+// new stream that may still refer back to the old window.
+void Inflater::restartKeepingWindow() {
+    unsigned char window[32768];
+    uInt length = 0;
+    bool keep = !fresh_ && inflateGetDictionary(&z_, window, &length) == Z_OK;
+    inflateReset(&z_);
+    if (keep && length > 0) inflateSetDictionary(&z_, window, length);
+}
+
+}  // namespace tarnel::ws

@@ -1,0 +1,50 @@
+#pragma once
+// permessage-deflate (RFC 7692) on the receiving side: raw DEFLATE data,
+// one stream across messages unless the server resets its window each time.
+
+#include <zlib.h>
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace tarnel::ws {
+
+class Inflater {
+public:
+    enum class Result { ok, overLimit, corrupt };
+
+    // With a fresh window per message when the server said
+    // server_no_context_takeover; else the last 32 KiB carry over.
+    explicit Inflater(bool freshWindowPerMessage);
+    ~Inflater();
+    Inflater(const Inflater&) = delete;
+    Inflater& operator=(const Inflater&) = delete;
+
+    // Inflates the next piece of a compressed message and appends it to out.
+    // Output stops as soon as out would grow past max bytes (overLimit), so a
+    // small message that inflates to gigabytes costs at most max + 32 KiB.
+    Result write(std::string_view in, std::string& out, std::size_t max);
+
+    // Ends the message: inflates the 0x00 0x00 0xFF 0xFF tail that the
+    // sender stripped.
+    Result finish(std::string& out, std::size_t max);
+
+    // zlib's description of the last corrupt input.
+    std::string error() const { return error_; }
+
+private:
+    Result run(const unsigned char* in, std::size_t n, std::string& out, std::size_t max);
+    void restartKeepingWindow();
+
+    static constexpr std::size_t scratchSize = 32 * 1024;
+
+    z_stream z_{};
+    bool fresh_;
+    bool streamEnded_ = false;  // a final block ended the stream inside this message
+    std::string error_;
+    std::unique_ptr<unsigned char[]> scratch_;
+};
+
+}  // namespace tarnel::ws

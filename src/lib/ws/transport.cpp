@@ -1,0 +1,288 @@
+#include "lib/ws/transport.hpp"
+
+#include <netdb.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace tarnel::ws {
+
+void ReadBuffer::compact() {
+    if (begin == 0) return;
+    std::memmove(data.get(), data.get() + begin, end - begin);
+    end -= begin;
+    begin = 0;
+}
+
+// The completion of one asynchronous step, in every shape asio hands it.
+struct Transport::Done {
+    bool* finished;
+    std::error_code* result;
+    std::size_t* count;
+
+    void operator()(std::error_code ec, std::size_t n = 0) const {
+        *finished = true;
+        *result = ec;
+        *count = n;
+    }
+    void operator()(std::error_code ec, const asio::ip::tcp::endpoint&) const { (*this)(ec, 0); }
+};
+
+// Name lookup runs getaddrinfo on a thread of its own, which cannot be
+// interrupted; a cancelled dial stops waiting for it at once and the thread
+// finishes on its own. Whoever settles the lookup first (the thread or an
+// abort) posts the completion.
+struct Transport::Lookup {
+    std::mutex mu;
+    bool settled = false;
+    std::vector<asio::ip::tcp::endpoint> endpoints;
+    std::string failure;
+
+    bool settle(asio::io_context& io, Done done, std::error_code ec) {
+        std::lock_guard lock(mu);
+        if (settled) return false;
+        settled = true;
+        asio::post(io, [done, ec] { done(ec, 0); });
+        return true;
+    }
+};
+
+Transport::Transport() : socket_(io_), timer_(io_) {}
+
+Transport::~Transport() { close(); }
+
+void Transport::close() {
+    open_ = false;
+    std::error_code ignored;
+    socket_.close(ignored);
+}
+
+void Transport::abort(Stop why) {
+    stop_ = why;
+    if (abortLookup_) abortLookup_();
+    close();
+}
+
+template <class Start>
+std::error_code Transport::await(Context* ctx, std::optional<Clock::time_point> limit, std::size_t* n,
+                                 Start&& start) {
+    if (io_.stopped()) io_.restart();
+    stop_ = Stop::none;
+    if (ctx && ctx->done()) {
+        abort(Stop::context);
+        return asio::error::operation_aborted;
+    }
+    const std::uint64_t op = ++op_;
+    bool finished = false;
+    std::error_code result;
+    std::size_t count = 0;
+    start(Done{&finished, &result, &count});
+
+    std::optional<Clock::time_point> when = ctx ? ctx->deadline() : std::nullopt;
+    Stop timerStop = Stop::context;
+    if (limit && (!when || *limit < *when)) {
+        when = limit;
+        timerStop = Stop::limit;
+    }
+    if (when) {
+        timer_.expires_at(*when);
+        timer_.async_wait([this, op, timerStop](std::error_code ec) {
+            if (!ec && op == op_) abort(timerStop);
+        });
+    }
+    // Runs on the cancelling thread: hand the abort to this thread's loop.
+    std::uint64_t hook = 0;
+    if (ctx) {
+        hook = ctx->onCancel([this, op] {
+            asio::post(io_, [this, op] {
+                if (op == op_) abort(Stop::context);
+            });
+        });
+    }
+    while (!finished && io_.run_one() != 0) {
+    }
+    if (!finished) {  // cannot happen while an operation is pending; never spin
+        abort(Stop::none);
+        result = asio::error::operation_aborted;
+    }
+    if (ctx) ctx->removeOnCancel(hook);
+    if (when) timer_.cancel();
+    ++op_;
+    if (n) *n = count;
+    return result;
+}
+
+std::string Transport::describe(const std::error_code& ec, Context* ctx) const {
+    if (stop_ == Stop::context) {
+        std::string why = ctx ? ctx->error() : "";
+        return why.empty() ? "context deadline exceeded" : why;
+    }
+    if (stop_ == Stop::limit) return "i/o timeout";
+    if (ec == asio::error::eof || ec == asio::ssl::error::stream_truncated) return "EOF";
+    if (ec.category() == asio::error::get_ssl_category() && tls_) {
+        long verify = SSL_get_verify_result(tls_->native_handle());
+        if (verify != X509_V_OK) {
+            return std::string("tls: certificate verify failed: ") + X509_verify_cert_error_string(verify);
+        }
+        return "tls: " + ec.message();
+    }
+    return ec.message();
+}
+
+bool Transport::resolve(Context& ctx, const std::string& hostname, const std::string& port,
+                        std::vector<asio::ip::tcp::endpoint>& endpoints, std::string& error) {
+    auto lookup = std::make_shared<Lookup>();
+    // The lookup thread's completion is not work the loop knows of: without
+    // the guard run_one would return at once and the wait would spin.
+    auto work = asio::make_work_guard(io_);
+    std::error_code ec = await(&ctx, std::nullopt, nullptr, [&](Done done) {
+        asio::io_context& io = io_;
+        std::thread([lookup, done, &io, hostname, port] {
+            addrinfo hints{};
+            hints.ai_family = AF_UNSPEC;
+            hints.ai_socktype = SOCK_STREAM;
+            addrinfo* found = nullptr;
+            int rc = getaddrinfo(hostname.c_str(), port.c_str(), &hints, &found);
+            std::vector<asio::ip::tcp::endpoint> endpoints;
+            for (addrinfo* ai = found; rc == 0 && ai; ai = ai->ai_next) {
+                asio::ip::tcp::endpoint endpoint;
+                if (ai->ai_addrlen <= endpoint.capacity()) {
+                    std::memcpy(endpoint.data(), ai->ai_addr, ai->ai_addrlen);
+                    endpoint.resize(ai->ai_addrlen);
+                    endpoints.push_back(endpoint);
+                }
+            }
+            if (found) freeaddrinfo(found);
+            std::lock_guard lock(lookup->mu);
+            if (lookup->settled) return;  // the dial stopped waiting
+            lookup->endpoints = std::move(endpoints);
+            if (rc != 0) lookup->failure = gai_strerror(rc);
+            else if (lookup->endpoints.empty()) lookup->failure = "no addresses found";
+            lookup->settled = true;
+            asio::post(io, [done] { done(std::error_code(), 0); });
+        }).detach();
+        // An abort settles the lookup itself, so the wait ends at once.
+        abortLookup_ = [this, lookup, done] { lookup->settle(io_, done, asio::error::operation_aborted); };
+    });
+    abortLookup_ = nullptr;
+    work.reset();
+    if (ec) {
+        error = "lookup " + hostname + ": " + describe(ec, &ctx);
+        return false;
+    }
+    std::lock_guard lock(lookup->mu);
+    if (!lookup->failure.empty()) {
+        error = "lookup " + hostname + ": " + lookup->failure;
+        return false;
+    }
+    endpoints = lookup->endpoints;
+    return true;
+}
+
+bool Transport::open(Context& ctx, const std::string& hostname, const std::string& port, bool tls,
+                     std::string& error) {
+    const std::string where = hostname.find(':') != std::string::npos ? "[" + hostname + "]:" + port
+                                                                      : hostname + ":" + port;
+    std::vector<asio::ip::tcp::endpoint> endpoints;
+    std::error_code notAnAddress;
+    const auto address = asio::ip::make_address(hostname, notAnAddress);
+    const bool isAddress = !notAnAddress;
+    if (isAddress) {
+        endpoints.emplace_back(address, static_cast<unsigned short>(std::stoul(port)));
+    } else if (!resolve(ctx, hostname, port, endpoints, error)) {
+        return false;
+    }
+
+    std::error_code ec = await(&ctx, std::nullopt, nullptr, [&](Done done) {
+        asio::async_connect(socket_, endpoints, done);
+    });
+    if (ec) {
+        error = "connect to " + where + ": " + describe(ec, &ctx);
+        close();
+        return false;
+    }
+    open_ = true;
+    std::error_code ignored;
+    socket_.set_option(asio::ip::tcp::no_delay(true), ignored);
+    if (!tls) return true;
+
+    tlsContext_ = std::make_unique<asio::ssl::context>(asio::ssl::context::tls_client);
+    // The system's store; OpenSSL also honours SSL_CERT_FILE and SSL_CERT_DIR.
+    tlsContext_->set_default_verify_paths(ignored);
+    tlsContext_->set_verify_mode(asio::ssl::verify_peer);
+    tls_ = std::make_unique<asio::ssl::stream<asio::ip::tcp::socket&>>(socket_, *tlsContext_);
+    SSL* ssl = tls_->native_handle();
+    bool verifying;
+    if (isAddress) {
+        // An address literal: no SNI, and the certificate must name the address.
+        verifying = X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), hostname.c_str()) == 1;
+    } else {
+        SSL_set_hostflags(ssl, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+        verifying = SSL_set_tlsext_host_name(ssl, hostname.c_str()) == 1 && SSL_set1_host(ssl, hostname.c_str()) == 1;
+    }
+    if (!verifying) {
+        error = "TLS handshake with " + where + ": cannot verify the certificate for " + hostname;
+        close();
+        return false;
+    }
+    ec = await(&ctx, std::nullopt, nullptr, [&](Done done) {
+        tls_->async_handshake(asio::ssl::stream_base::client, [done](std::error_code e) { done(e, 0); });
+    });
+    if (ec) {
+        error = "TLS handshake with " + where + ": " + describe(ec, &ctx);
+        close();
+        return false;
+    }
+    return true;
+}
+
+bool Transport::write(Context* ctx, std::optional<Clock::time_point> limit, const void* bytes, std::size_t n,
+                      std::string& error) {
+    if (!open_) {
+        error = "use of closed network connection";
+        return false;
+    }
+    std::error_code ec = await(ctx, limit, nullptr, [&](Done done) {
+        if (tls_) {
+            asio::async_write(*tls_, asio::buffer(bytes, n), done);
+        } else {
+            asio::async_write(socket_, asio::buffer(bytes, n), done);
+        }
+    });
+    if (ec) {
+        error = describe(ec, ctx);
+        close();
+        return false;
+    }
+    return true;
+}
+
+bool Transport::fill(Context* ctx, std::optional<Clock::time_point> limit, std::string& error) {
+    if (!open_) {
+        error = "use of closed network connection";
+        return false;
+    }
+    if (buffer_.end == ReadBuffer::capacity) buffer_.compact();
+    auto space = asio::buffer(buffer_.data.get() + buffer_.end, ReadBuffer::capacity - buffer_.end);
+    std::size_t got = 0;
+    std::error_code ec = await(ctx, limit, &got, [&](Done done) {
+        if (tls_) {
+            tls_->async_read_some(space, done);
+        } else {
+            socket_.async_read_some(space, done);
+        }
+    });
+    if (ec) {
+        error = describe(ec, ctx);
+        close();
+        return false;
+    }
+    buffer_.end += got;
+    return true;
+}
+
+}  // namespace tarnel::ws

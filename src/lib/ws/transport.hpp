@@ -1,0 +1,94 @@
+#pragma once
+// A TCP or TLS byte stream whose every wait is bounded by a Context: its
+// cancellation (from any thread) or its deadline closes the socket at once
+// and fails the pending step. Used by one thread at a time.
+
+#include <asio.hpp>
+#include <asio/ssl.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <system_error>
+
+#include "lib/ws/context.hpp"
+
+namespace tarnel::ws {
+
+// Bytes received and not yet used. Reads go in large chunks; one chunk holds
+// many small messages.
+struct ReadBuffer {
+    static constexpr std::size_t capacity = 64 * 1024;
+
+    std::unique_ptr<unsigned char[]> data{new unsigned char[capacity]};
+    std::size_t begin = 0;
+    std::size_t end = 0;
+
+    std::size_t size() const { return end - begin; }
+    const unsigned char* head() const { return data.get() + begin; }
+    void consume(std::size_t n) {
+        begin += n;
+        if (begin == end) begin = end = 0;
+    }
+    // Moves the unread bytes to the front to make room after them.
+    void compact();
+};
+
+class Transport {
+public:
+    using Clock = Context::Clock;
+
+    Transport();
+    ~Transport();
+    Transport(const Transport&) = delete;
+    Transport& operator=(const Transport&) = delete;
+
+    // Resolves hostname, connects, and for TLS shakes hands with peer and
+    // host-name verification (an IP address is checked as an address). The
+    // error names the step: "connect to host:port: Connection refused".
+    bool open(Context& ctx, const std::string& hostname, const std::string& port, bool tls,
+              std::string& error);
+
+    // Writes all bytes. limit is an extra time bound besides ctx (either may
+    // be absent). A failed write leaves the transport closed.
+    bool write(Context* ctx, std::optional<Clock::time_point> limit, const void* bytes, std::size_t n,
+               std::string& error);
+
+    // Reads at least one byte into the free space after the buffered bytes.
+    // Fails with "EOF" at the end of the stream; a failure closes the
+    // transport.
+    bool fill(Context* ctx, std::optional<Clock::time_point> limit, std::string& error);
+
+    ReadBuffer& buffer() { return buffer_; }
+    bool isOpen() const { return open_; }
+    void close();
+
+private:
+    enum class Stop { none, context, limit };
+    struct Done;
+    struct Lookup;
+
+    template <class Start>
+    std::error_code await(Context* ctx, std::optional<Clock::time_point> limit, std::size_t* n, Start&& start);
+    void abort(Stop why);
+    bool resolve(Context& ctx, const std::string& hostname, const std::string& port,
+                 std::vector<asio::ip::tcp::endpoint>& endpoints, std::string& error);
+    std::string describe(const std::error_code& ec, Context* ctx) const;
+
+    // Destroyed last: the objects below are bound to it.
+    asio::io_context io_{1};
+    std::unique_ptr<asio::ssl::context> tlsContext_;
+    asio::ip::tcp::socket socket_;
+    std::unique_ptr<asio::ssl::stream<asio::ip::tcp::socket&>> tls_;
+    asio::steady_timer timer_;
+    std::function<void()> abortLookup_;  // set while a name lookup is pending
+    ReadBuffer buffer_;
+    std::uint64_t op_ = 0;  // the step in progress; late wake-ups of earlier steps are ignored
+    Stop stop_ = Stop::none;
+    bool open_ = false;
+};
+
+}  // namespace tarnel::ws

@@ -1,0 +1,256 @@
+#include "lib/ws/websocket_conn.hpp"
+
+#include <openssl/rand.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "lib/ws/quote.hpp"
+
+namespace tarnel::ws {
+
+namespace {
+
+// Writing a control frame and waiting for the peer's close each get 5 s.
+constexpr auto closeTimeout = std::chrono::seconds(5);
+
+}  // namespace
+
+WebSocketConn::WebSocketConn(std::unique_ptr<Transport> transport, const Negotiated& negotiated)
+    : transport_(std::move(transport)) {
+    if (negotiated.deflate) inflater_ = std::make_unique<Inflater>(negotiated.serverNoContextTakeover);
+}
+
+WebSocketConn::~WebSocketConn() { transport_->close(); }
+
+void WebSocketConn::setReadLimit(std::int64_t bytes) { limit_ = bytes < 0 ? 0 : static_cast<std::uint64_t>(bytes); }
+
+bool WebSocketConn::fail(std::string why) {
+    if (failure_.empty()) failure_ = std::move(why);
+    transport_->close();
+    return false;
+}
+
+// Says why in a close frame, then gives the server up to 5 s to answer with
+// its own close (data that still arrives is dropped) before the socket goes:
+// closing at once could reset the connection and lose our close frame.
+bool WebSocketConn::failWithClose(Context& ctx, int code, std::string why) {
+    if (!failure_.empty()) return false;
+    failure_ = why;
+    std::string ignored;
+    if (writeControl(&ctx, Opcode::close, closePayload(code, why), ignored)) {
+        skipUntilClose(&ctx, Clock::now() + closeTimeout);
+    }
+    transport_->close();
+    return false;
+}
+
+bool WebSocketConn::tooBig(Context& ctx) {
+    return failWithClose(ctx, 1009, "read limited at " + std::to_string(limit_ + 1) + " bytes");
+}
+
+bool WebSocketConn::writeControl(Context* ctx, Opcode opcode, std::string_view payload, std::string& error) {
+    unsigned char mask[4] = {};
+    RAND_bytes(mask, sizeof mask);
+    unsigned char frame[maxControlFrame];
+    std::size_t n = encodeControlFrame(frame, opcode, payload, mask);
+    return transport_->write(ctx, Clock::now() + closeTimeout, frame, n, error);
+}
+
+bool WebSocketConn::nextHeader(Context* ctx, FrameHeader& header, std::optional<Clock::time_point> limit) {
+    ReadBuffer& buffer = transport_->buffer();
+    while (true) {
+        std::size_t size = 0;
+        switch (parseFrameHeader(buffer.head(), buffer.size(), header, size)) {
+        case HeaderParse::ok:
+            buffer.consume(size);
+            return true;
+        case HeaderParse::badLength:
+            if (ctx) return protocolError(*ctx, "received frame with a 64-bit length that has the top bit set");
+            return fail("received frame with invalid length");
+        case HeaderParse::needMore:
+            break;
+        }
+        if (buffer.begin + maxFrameHeader > ReadBuffer::capacity) buffer.compact();
+        std::string error;
+        if (!transport_->fill(ctx, limit, error)) return fail("failed to read frame header: " + error);
+    }
+}
+
+bool WebSocketConn::readControlPayload(Context& ctx, const FrameHeader& header, std::string_view& payload) {
+    ReadBuffer& buffer = transport_->buffer();
+    std::size_t got = 0;
+    while (got < header.length) {
+        if (buffer.size() == 0) {
+            std::string error;
+            if (!transport_->fill(&ctx, std::nullopt, error)) return fail("failed to read frame payload: " + error);
+        }
+        std::size_t n = std::min<std::size_t>(buffer.size(), header.length - got);
+        std::copy_n(buffer.head(), n, control_ + got);
+        buffer.consume(n);
+        got += n;
+    }
+    payload = std::string_view(reinterpret_cast<const char*>(control_), got);
+    return true;
+}
+
+bool WebSocketConn::readData(Context& ctx, std::uint64_t length, bool compressed, std::string& payload) {
+    ReadBuffer& buffer = transport_->buffer();
+    while (length > 0) {
+        if (buffer.size() == 0) {
+            std::string error;
+            if (!transport_->fill(&ctx, std::nullopt, error)) return fail("failed to read frame payload: " + error);
+        }
+        std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), length));
+        std::string_view piece(reinterpret_cast<const char*>(buffer.head()), n);
+        if (compressed) {
+            switch (inflater_->write(piece, payload, limit_)) {
+            case Inflater::Result::ok: break;
+            case Inflater::Result::overLimit: return tooBig(ctx);
+            // Corrupt compressed data breaks the protocol like any other bad frame.
+            case Inflater::Result::corrupt: return protocolError(ctx, "failed to inflate message: " + inflater_->error());
+            }
+        } else {
+            payload.append(piece);
+        }
+        buffer.consume(n);
+        length -= n;
+    }
+    return true;
+}
+
+bool WebSocketConn::finishCompressed(Context& ctx, std::string& payload) {
+    switch (inflater_->finish(payload, limit_)) {
+    case Inflater::Result::ok: return true;
+    case Inflater::Result::overLimit: return tooBig(ctx);
+    case Inflater::Result::corrupt: break;
+    }
+    return protocolError(ctx, "failed to inflate message: " + inflater_->error());
+}
+
+bool WebSocketConn::handleControl(Context& ctx, const FrameHeader& header) {
+    std::string_view payload;
+    if (!readControlPayload(ctx, header, payload)) return false;
+    std::string error;
+    switch (static_cast<Opcode>(header.opcode)) {
+    case Opcode::ping:
+        if (!writeControl(&ctx, Opcode::pong, payload, error)) return fail("failed to write pong: " + error);
+        return true;
+    case Opcode::pong:
+        return true;
+    default:
+        break;
+    }
+    CloseFrame frame;
+    if (!parseClosePayload(payload, frame, error)) return protocolError(ctx, error);
+    // The same code and reason go back: the payload itself.
+    std::string echo(payload);
+    std::string why = frame.hasCode ? "received close frame: status = " + std::to_string(frame.code) +
+                                          " and reason = " + detail::quote(frame.reason)
+                                    : "received close frame without status";
+    failure_ = why;
+    writeControl(&ctx, Opcode::close, echo, error);
+    transport_->close();
+    return false;
+}
+
+bool WebSocketConn::read(Context& ctx, MessageType& type, std::string& payload, std::string& error) {
+    payload.clear();
+    if (failure_.empty() && ctx.done()) fail("failed to read frame header: " + ctx.error());
+    bool inMessage = false;
+    bool compressed = false;
+    while (failure_.empty()) {
+        FrameHeader header;
+        if (!nextHeader(&ctx, header, std::nullopt)) break;
+        if (header.masked) {
+            protocolError(ctx, "received masked frame from server");
+            break;
+        }
+        if (header.rsv2 || header.rsv3) {
+            protocolError(ctx, "received header with unexpected rsv bits set");
+            break;
+        }
+        switch (static_cast<Opcode>(header.opcode)) {
+        case Opcode::close:
+        case Opcode::ping:
+        case Opcode::pong:
+            if (!header.fin) {
+                protocolError(ctx, "received fragmented control frame");
+            } else if (header.length > maxControlPayload) {
+                protocolError(ctx, "received control frame payload with invalid length: " +
+                                       std::to_string(header.length));
+            } else if (header.rsv1) {
+                protocolError(ctx, "received control frame with rsv1 set");
+            } else {
+                handleControl(ctx, header);
+            }
+            continue;
+        case Opcode::continuation:
+            if (!inMessage) {
+                protocolError(ctx, "received continuation frame without text or binary frame");
+                continue;
+            }
+            if (header.rsv1) {
+                protocolError(ctx, "received continuation frame with rsv1 set");
+                continue;
+            }
+            break;
+        case Opcode::text:
+        case Opcode::binary:
+            if (inMessage) {
+                protocolError(ctx, "received new data message without finishing the previous message");
+                continue;
+            }
+            if (header.rsv1 && !inflater_) {
+                protocolError(ctx, "received header with rsv1 set but compression was not negotiated");
+                continue;
+            }
+            inMessage = true;
+            compressed = header.rsv1;
+            type = header.opcode == static_cast<std::uint8_t>(Opcode::text) ? MessageType::text : MessageType::binary;
+            break;
+        default:
+            protocolError(ctx, "received unknown opcode " + std::to_string(header.opcode));
+            continue;
+        }
+        // An uncompressed frame says its size up front: refuse before reading it.
+        if (!compressed && header.length > limit_ - payload.size()) {
+            tooBig(ctx);
+            break;
+        }
+        if (!readData(ctx, header.length, compressed, payload)) break;
+        if (!header.fin) continue;
+        if (compressed && !finishCompressed(ctx, payload)) break;
+        return true;
+    }
+    error = failure_;
+    return false;
+}
+
+void WebSocketConn::skipUntilClose(Context* ctx, Clock::time_point until) {
+    ReadBuffer& buffer = transport_->buffer();
+    FrameHeader header;
+    while (nextHeader(ctx, header, until)) {
+        if (header.opcode == static_cast<std::uint8_t>(Opcode::close)) return;
+        std::uint64_t left = header.length;
+        while (left > 0) {
+            std::string error;
+            if (buffer.size() == 0 && !transport_->fill(ctx, until, error)) return;
+            std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), left));
+            buffer.consume(n);
+            left -= n;
+        }
+    }
+}
+
+void WebSocketConn::close(int status, std::string_view reason) {
+    if (!failure_.empty() || !transport_->isOpen()) return;
+    failure_ = "connection closed";
+    std::string ignored;
+    if (writeControl(nullptr, Opcode::close, closePayload(status, reason), ignored)) {
+        skipUntilClose(nullptr, Clock::now() + closeTimeout);
+    }
+    transport_->close();
+}
+
+}  // namespace tarnel::ws

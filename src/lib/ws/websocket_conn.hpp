@@ -1,0 +1,53 @@
+#pragma once
+// The connection dial returns: reads data messages frame by frame from the
+// transport's buffer, answers pings and closes, inflates compressed messages.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "lib/ws/conn.hpp"
+#include "lib/ws/frame.hpp"
+#include "lib/ws/handshake.hpp"
+#include "lib/ws/inflate.hpp"
+#include "lib/ws/transport.hpp"
+
+namespace tarnel::ws {
+
+class WebSocketConn final : public Conn {
+public:
+    // transport's buffer may already hold the first frames.
+    WebSocketConn(std::unique_ptr<Transport> transport, const Negotiated& negotiated);
+    ~WebSocketConn() override;
+
+    void setReadLimit(std::int64_t bytes) override;
+    bool read(Context& ctx, MessageType& type, std::string& payload, std::string& error) override;
+    void close(int status, std::string_view reason) override;
+
+private:
+    using Clock = Context::Clock;
+
+    bool nextHeader(Context* ctx, FrameHeader& header, std::optional<Clock::time_point> limit);
+    bool readControlPayload(Context& ctx, const FrameHeader& header, std::string_view& payload);
+    bool readData(Context& ctx, std::uint64_t length, bool compressed, std::string& payload);
+    bool handleControl(Context& ctx, const FrameHeader& header);
+    bool finishCompressed(Context& ctx, std::string& payload);
+    bool writeControl(Context* ctx, Opcode opcode, std::string_view payload, std::string& error);
+    void skipUntilClose(Context* ctx, Clock::time_point until);
+
+    // Each ends the connection for good and returns false.
+    bool fail(std::string why);
+    bool failWithClose(Context& ctx, int code, std::string why);
+    bool protocolError(Context& ctx, std::string why) { return failWithClose(ctx, 1002, std::move(why)); }
+    bool tooBig(Context& ctx);
+
+    std::unique_ptr<Transport> transport_;
+    std::unique_ptr<Inflater> inflater_;  // only when permessage-deflate was agreed
+    std::uint64_t limit_ = 32768;
+    std::string failure_;  // set once the connection has ended
+    unsigned char control_[maxControlPayload];
+};
+
+}  // namespace tarnel::ws

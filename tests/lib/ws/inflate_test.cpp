@@ -1,0 +1,115 @@
+#include "lib/ws/inflate.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "deflate_helper.hpp"
+
+namespace tarnel::ws {
+namespace {
+
+using testing::Deflater;
+
+std::string feedLine(int i) {
+    return R"({"channel":"pools","type":"update","data":{"asset":"BTC.BTC","balance_rune":")" + std::to_string(i * 7919) +
+           R"(","status":"Available"}})";
+}
+
+Inflater::Result inflateMessage(Inflater& inflater, std::string_view compressed, std::string& out,
+                                std::size_t max = 1 << 20, std::size_t pieceSize = 7) {
+    out.clear();
+    for (std::size_t at = 0; at < compressed.size(); at += pieceSize) {
+        auto result = inflater.write(compressed.substr(at, pieceSize), out, max);
+        if (result != Inflater::Result::ok) return result;
+    }
+    return inflater.finish(out, max);
+}
+
+TEST(Inflate, WindowCarriesAcrossMessages) {
+    Deflater deflater;
+    Inflater inflater(false);
+    std::size_t compressedBytes = 0, plainBytes = 0;
+    for (int i = 0; i < 500; ++i) {
+        std::string message = feedLine(i);
+        std::string compressed = deflater.compress(message);
+        compressedBytes += compressed.size();
+        plainBytes += message.size();
+        std::string out;
+        ASSERT_EQ(inflateMessage(inflater, compressed, out), Inflater::Result::ok) << i;
+        ASSERT_EQ(out, message);
+    }
+    // Later messages are mostly back-references into earlier ones.
+    EXPECT_LT(compressedBytes * 4, plainBytes);
+}
+
+TEST(Inflate, FreshWindowPerMessageRefusesReferencesToTheLastOne) {
+    Deflater deflater;  // keeps its window, as a server must not after server_no_context_takeover
+    std::string first = deflater.compress(feedLine(1));
+    std::string second = deflater.compress(feedLine(1));
+
+    Inflater keeping(false);
+    std::string out;
+    ASSERT_EQ(inflateMessage(keeping, first, out), Inflater::Result::ok);
+    ASSERT_EQ(inflateMessage(keeping, second, out), Inflater::Result::ok);
+    EXPECT_EQ(out, feedLine(1));
+
+    Inflater fresh(true);
+    ASSERT_EQ(inflateMessage(fresh, first, out), Inflater::Result::ok);
+    EXPECT_EQ(inflateMessage(fresh, second, out), Inflater::Result::corrupt);
+    EXPECT_EQ(fresh.error(), "invalid distance too far back");
+}
+
+TEST(Inflate, OutputStopsAtTheLimit) {
+    const std::size_t limit = 1 << 20;
+    struct Case {
+        std::size_t size;
+        Inflater::Result result;
+    };
+    const Case cases[] = {
+        {limit, Inflater::Result::ok},
+        {limit + 1, Inflater::Result::overLimit},
+        {64 * limit, Inflater::Result::overLimit},  // 64 MiB of zeros in about 64 KiB
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        Deflater deflater;
+        std::string compressed = deflater.compress(std::string(c.size, '\0'));
+        Inflater inflater(false);
+        std::string out;
+        EXPECT_EQ(inflateMessage(inflater, compressed, out, limit, 4096), c.result);
+        EXPECT_LE(out.size(), limit);
+        if (c.result == Inflater::Result::ok) {
+            EXPECT_EQ(out.size(), c.size);
+        }
+    }
+}
+
+TEST(Inflate, CorruptDataIsReported) {
+    Inflater inflater(false);
+    std::string out;
+    EXPECT_EQ(inflateMessage(inflater, "\xff\xff\xff", out), Inflater::Result::corrupt);
+    EXPECT_EQ(inflater.error(), "invalid block type");
+}
+
+// A sender may end a message with a final block; the next message is a new
+// stream that may still point into the old window.
+TEST(Inflate, FinalBlockStartsANewStreamWithTheOldWindow) {
+    Deflater deflater;
+    std::string first = feedLine(1);
+    std::string compressedFirst = deflater.compress(first, true);
+    deflater.reset();
+    deflater.setDictionary(first);
+    std::string compressedSecond = deflater.compress(feedLine(2));
+
+    Inflater inflater(false);
+    std::string out;
+    ASSERT_EQ(inflateMessage(inflater, compressedFirst, out), Inflater::Result::ok);
+    EXPECT_EQ(out, first);
+    ASSERT_EQ(inflateMessage(inflater, compressedSecond, out), Inflater::Result::ok);
+    EXPECT_EQ(out, feedLine(2));
+}
+
+}  // namespace
+}  // namespace tarnel::ws
