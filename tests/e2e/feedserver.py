@@ -26,6 +26,8 @@ class _Loop:
     def stop(self):
         self.loop.call_soon_threadsafe(self.loop.stop)
         self.thread.join(5)
+        if not self.thread.is_alive():
+            self.loop.close()
 
 
 class FeedServer:
@@ -50,9 +52,11 @@ class FeedServer:
             compression = None
         else:
             extensions = None
-        self._server = self._loop.run(websockets.serve(
-            self._handle, "127.0.0.1", 0, compression=compression, extensions=extensions,
-            max_size=None, ssl=ssl_context, ping_interval=None))
+        async def listen():
+            return await websockets.serve(
+                self._handle, "127.0.0.1", 0, compression=compression, extensions=extensions,
+                max_size=None, ssl=ssl_context, ping_interval=None)
+        self._server = self._loop.run(listen())
         self.port = self._server.sockets[0].getsockname()[1]
 
     def url(self, scheme="ws", path="/tarnel"):

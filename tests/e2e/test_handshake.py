@@ -128,6 +128,11 @@ def make_ca(directory):
         f.write("subjectAltName=DNS:localhost,IP:127.0.0.1\n")
     sh("x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
        "-out", "server.pem", "-days", "2", "-extfile", "san.ext")
+    # The same key certified for another name only.
+    with open(os.path.join(directory, "other.ext"), "w") as f:
+        f.write("subjectAltName=DNS:elsewhere.example\n")
+    sh("x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
+       "-out", "other.pem", "-days", "2", "-extfile", "other.ext")
 
 
 class Tls(unittest.TestCase):
@@ -157,15 +162,11 @@ class Tls(unittest.TestCase):
         self.assertRegex(err, FATAL + "failed to send handshake request: ")
 
     def test_a_certificate_for_another_name_is_refused(self):
-        # The server's certificate names localhost and 127.0.0.1, not 127.0.0.2.
-        with FeedServer([], ssl_context=self.ctx) as server:
-            try:
-                s = socket.create_connection(("127.0.0.2", server.port), timeout=1)
-                s.close()
-            except OSError:
-                self.skipTest("127.0.0.2 not reachable")
-            url = server.url("wss").replace("127.0.0.1", "127.0.0.2")
-            status, out, err = run(["-raw", "-url", url], env={"SSL_CERT_FILE": os.path.join(self.dir, "ca.pem")})
+        other = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        other.load_cert_chain(os.path.join(self.dir, "other.pem"), os.path.join(self.dir, "server.key"))
+        with FeedServer([], ssl_context=other) as server:
+            status, out, err = run(["-raw", "-url", server.url("wss")],
+                                   env={"SSL_CERT_FILE": os.path.join(self.dir, "ca.pem")})
         self.assertEqual((status, out), (1, ""))
         self.assertRegex(err, FATAL + "failed to send handshake request: ")
 

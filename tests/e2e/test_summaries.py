@@ -109,6 +109,7 @@ class EveryChannel(unittest.TestCase):
                     break
                 out += chunk
             p.wait(30)
+            p.stderr.close()
             os.close(master)
         self.assertEqual(p.returncode, 0)
         text = out.decode()
