@@ -118,7 +118,18 @@ std::string words(const std::vector<std::string_view>& runs) {
 }  // namespace
 
 bool isTCMemo(std::string_view s) {
-    if (s.size() < 3) return false;
+    // Most runs begin with a letter no prefix begins with.
+    static constexpr auto firsts = [] {
+        std::array<bool, 256> t{};
+        for (const std::string_view prefix : memoPrefixes) {
+            const auto c = static_cast<unsigned char>(prefix.front());
+            t[c] = true;
+            if (c >= 'A' && c <= 'Z') t[c - 'A' + 'a'] = true;
+            if (c >= 'a' && c <= 'z') t[c - 'a' + 'A'] = true;
+        }
+        return t;
+    }();
+    if (s.size() < 3 || !firsts[static_cast<unsigned char>(s.front())]) return false;
     return std::any_of(memoPrefixes.begin(), memoPrefixes.end(), [&](std::string_view prefix) {
         if (s.size() < prefix.size()) return false;
         const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
@@ -151,8 +162,15 @@ std::string decodeMemo(std::string_view tx, style::Profile profile) {
     std::string memo;
     std::string type;
     for (const std::string_view r : runs) {
-        const std::string_view candidate = cleanMemo(r);
-        if (isTCMemo(candidate) && candidate.size() > memo.size()) memo = candidate;
+        // The longest memo wins: a run no longer than the memo cannot, and
+        // cleanMemo of r is r or r less its first byte.
+        if (r.size() > memo.size()) {
+            if (isTCMemo(r)) {
+                memo = r;
+            } else if (r.size() - 1 > memo.size() && isTCMemo(r.substr(1))) {
+                memo = r.substr(1);
+            }
+        }
         takeType(r, type);
     }
     if (memo.empty() && type == "MsgDeposit") memo = depositFallback(runs);

@@ -46,11 +46,28 @@ inline const char* skipSpace(const char* p, const char* end) {
     return p;
 }
 
+// Eight bytes at a time past string content that holds no quote, backslash
+// or control byte (the word tests are exact for "some byte is").
+inline const char* skipPlainString(const char* p, const char* end) {
+    constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+    while (end - p >= 8) {
+        std::uint64_t v;
+        std::memcpy(&v, p, 8);
+        const std::uint64_t quote = v ^ (ones * '"'), backslash = v ^ (ones * '\\');
+        const std::uint64_t stops = ((quote - ones) & ~quote) | ((backslash - ones) & ~backslash) |
+                                    ((v - ones * 0x20) & ~v);
+        if (stops & highs) break;
+        p += 8;
+    }
+    return p;
+}
+
 // p is at the opening quote; returns the byte after the closing quote, or
 // nullptr when the string is malformed or unterminated.
 inline const char* scanString(const char* p, const char* end) {
     ++p;
     for (;;) {
+        p = skipPlainString(p, end);
         while (p < end && !stringStops[static_cast<unsigned char>(*p)]) ++p;
         if (p >= end) return nullptr;
         const unsigned char c = static_cast<unsigned char>(*p);

@@ -1,3 +1,6 @@
+#include <cstdint>
+#include <cstring>
+
 #include "lib/json/codepoints.hpp"
 #include "lib/json/value.hpp"
 
@@ -11,6 +14,15 @@ void decodeString(std::string_view token, std::string& out) {
     // Most strings of the feed have no escape and are valid UTF-8: copy them
     // whole, and decode only from the first byte that needs it.
     const unsigned char* p = begin;
+    // ASCII without a backslash, eight bytes at a time.
+    constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+    while (end - p >= 8) {
+        std::uint64_t v;
+        std::memcpy(&v, p, 8);
+        const std::uint64_t backslash = v ^ (ones * '\\');
+        if ((v | ((backslash - ones) & ~backslash)) & highs) break;
+        p += 8;
+    }
     while (p < end) {
         if (*p < 0x80) {
             if (*p == '\\') break;

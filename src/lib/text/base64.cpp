@@ -38,37 +38,52 @@ std::string base64Encode(std::string_view bytes) {
     return out;
 }
 
-std::optional<std::string> base64Decode(std::string_view text) {
+namespace {
+
+// Strict decoding of text without line breaks: whole quanta of four, "=" only
+// as the last one or two characters.
+std::optional<std::string> decodeQuanta(std::string_view text) {
+    if (text.size() % 4 != 0) return std::nullopt;
     std::string out;
-    out.reserve(text.size() / 4 * 3);
-    std::uint32_t quantum[4];
-    int filled = 0;  // characters in the current quantum, padding included
-    int padding = 0;
-    bool ended = false;  // a padded quantum was completed: only CR/LF may follow
-    for (const char c : text) {
-        if (c == '\r' || c == '\n') continue;
-        if (ended) return std::nullopt;
-        if (c == '=') {
-            // Padding may fill only the last one or two places of a quantum.
-            if (filled < 2) return std::nullopt;
-            ++padding;
-            quantum[filled++] = 0;
-        } else {
-            const std::int8_t v = decodeTable[static_cast<unsigned char>(c)];
-            if (v < 0 || padding > 0) return std::nullopt;
-            quantum[filled++] = static_cast<std::uint32_t>(v);
-        }
-        if (filled == 4) {
-            const std::uint32_t v = quantum[0] << 18 | quantum[1] << 12 | quantum[2] << 6 | quantum[3];
-            out.push_back(static_cast<char>(v >> 16));
-            if (padding < 2) out.push_back(static_cast<char>((v >> 8) & 0xFF));
-            if (padding < 1) out.push_back(static_cast<char>(v & 0xFF));
-            ended = padding > 0;
-            filled = 0;
-        }
+    if (text.empty()) return out;
+    out.resize(text.size() / 4 * 3);
+    const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+    char* o = out.data();
+    const std::size_t last = text.size() - 4;
+    for (std::size_t i = 0; i < last; i += 4, o += 3) {
+        const int a = decodeTable[in[i]], b = decodeTable[in[i + 1]], c = decodeTable[in[i + 2]],
+                  d = decodeTable[in[i + 3]];
+        if ((a | b | c | d) < 0) return std::nullopt;
+        const std::uint32_t v = std::uint32_t(a) << 18 | std::uint32_t(b) << 12 | std::uint32_t(c) << 6 | std::uint32_t(d);
+        o[0] = static_cast<char>(v >> 16);
+        o[1] = static_cast<char>((v >> 8) & 0xFF);
+        o[2] = static_cast<char>(v & 0xFF);
     }
-    if (filled != 0) return std::nullopt;
+    // The last quantum may be padded: "xx==" gives one byte, "xxx=" two.
+    const unsigned char* q = in + last;
+    const int padding = q[3] != '=' ? 0 : q[2] != '=' ? 1 : 2;
+    const int a = decodeTable[q[0]], b = decodeTable[q[1]];
+    const int c = padding == 2 ? 0 : decodeTable[q[2]];
+    const int d = padding >= 1 ? 0 : decodeTable[q[3]];
+    if ((a | b | c | d) < 0) return std::nullopt;
+    const std::uint32_t v = std::uint32_t(a) << 18 | std::uint32_t(b) << 12 | std::uint32_t(c) << 6 | std::uint32_t(d);
+    o[0] = static_cast<char>(v >> 16);
+    if (padding < 2) o[1] = static_cast<char>((v >> 8) & 0xFF);
+    if (padding < 1) o[2] = static_cast<char>(v & 0xFF);
+    out.resize(out.size() - static_cast<std::size_t>(padding));
     return out;
+}
+
+}  // namespace
+
+std::optional<std::string> base64Decode(std::string_view text) {
+    if (text.find('\r') == std::string_view::npos && text.find('\n') == std::string_view::npos) return decodeQuanta(text);
+    std::string joined;
+    joined.reserve(text.size());
+    for (const char c : text) {
+        if (c != '\r' && c != '\n') joined += c;
+    }
+    return decodeQuanta(joined);
 }
 
 }  // namespace tarnel::text

@@ -11,15 +11,29 @@ Inflater::~Inflater() { inflateEnd(&z_); }
 
 Inflater::Result Inflater::write(std::string_view in, std::string& out, std::size_t max) {
     if (streamEnded_) return Result::ok;  // what follows a final block is ignored
-    return run(reinterpret_cast<const unsigned char*>(in.data()), in.size(), out, max);
+    // Small pieces wait for the tail so that a message is inflated in one go;
+    // large ones go through at once, so pending input stays bounded.
+    pending_.append(in);
+    if (pending_.size() < pendingLimit) return Result::ok;
+    return flush(out, max);
 }
 
 Inflater::Result Inflater::finish(std::string& out, std::size_t max) {
-    static const unsigned char tail[4] = {0x00, 0x00, 0xFF, 0xFF};
+    static constexpr char tail[4] = {0x00, 0x00, static_cast<char>(0xFF), static_cast<char>(0xFF)};
     Result result = Result::ok;
-    if (!streamEnded_) result = run(tail, sizeof tail, out, max);
+    if (!streamEnded_) {
+        pending_.append(tail, sizeof tail);
+        result = flush(out, max);
+    }
+    pending_.clear();
     streamEnded_ = false;
     if (fresh_) inflateReset(&z_);
+    return result;
+}
+
+Inflater::Result Inflater::flush(std::string& out, std::size_t max) {
+    const Result result = run(reinterpret_cast<const unsigned char*>(pending_.data()), pending_.size(), out, max);
+    pending_.clear();
     return result;
 }
 

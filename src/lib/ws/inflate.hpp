@@ -35,15 +35,18 @@ public:
     std::string error() const { return error_; }
 
 private:
+    Result flush(std::string& out, std::size_t max);
     Result run(const unsigned char* in, std::size_t n, std::string& out, std::size_t max);
     void restartKeepingWindow();
 
     static constexpr std::size_t scratchSize = 32 * 1024;
+    static constexpr std::size_t pendingLimit = 16 * 1024;
 
     z_stream z_{};
     bool fresh_;
     bool streamEnded_ = false;  // a final block ended the stream inside this message
     std::string error_;
+    std::string pending_;  // compressed bytes of the message not yet inflated
     std::unique_ptr<unsigned char[]> scratch_;
 };
 
