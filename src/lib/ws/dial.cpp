@@ -2,7 +2,7 @@
 
 #include "lib/ws/conn.hpp"
 #include "lib/ws/handshake.hpp"
-#include "lib/ws/quote.hpp"
+#include "lib/text/quote.hpp"
 #include "lib/ws/transport.hpp"
 #include "lib/ws/url.hpp"
 #include "lib/ws/websocket_conn.hpp"
@@ -68,7 +68,7 @@ DialResult dial(Context& ctx, std::string_view text, const DialOptions& options)
     Url url;
     std::string error;
     if (!parseUrl(text, url, error)) return failed("failed to parse url: " + error);
-    if (!toHttpScheme(url.scheme)) return failed("unexpected url scheme: " + detail::quote(url.scheme));
+    if (!toHttpScheme(url.scheme)) return failed("unexpected url scheme: " + text::quote(url.scheme));
     std::string key;
     if (!makeKey(key, error)) return failed(error);
 
@@ -87,11 +87,11 @@ DialResult dial(Context& ctx, std::string_view text, const DialOptions& options)
             Url next;
             if (!resolveReference(url, *location, next, error)) {
                 return failed("failed to send handshake request: failed to parse Location header " +
-                              detail::quote(*location) + ": " + error);
+                              text::quote(*location) + ": " + error);
             }
             if (!toHttpScheme(next.scheme)) {
                 return failed("failed to send handshake request: unsupported protocol scheme " +
-                              detail::quote(next.scheme));
+                              text::quote(next.scheme));
             }
             url = std::move(next);
             continue;

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "lib/ws/quote.hpp"
+#include "lib/text/quote.hpp"
 
 namespace tarnel::ws {
 
@@ -169,7 +169,7 @@ bool parseResponseHead(std::string_view head, Response& response, std::string& e
     bool digits = code.size() == 3 && std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; });
     bool ended = digits && (status.size() == space + 4 || status[space + 4] == ' ');
     if (status.substr(0, 5) != "HTTP/" || !digits || !ended) {
-        error = "malformed HTTP response " + detail::quote(status);
+        error = "malformed HTTP response " + text::quote(status);
         return false;
     }
     response.status = (code[0] - '0') * 100 + (code[1] - '0') * 10 + (code[2] - '0');
@@ -179,7 +179,7 @@ bool parseResponseHead(std::string_view head, Response& response, std::string& e
         if (isBlank(line.front())) {
             // An obsolete folded continuation of the previous header.
             if (response.headers.empty()) {
-                error = "malformed MIME header initial line: " + detail::quote(line);
+                error = "malformed MIME header initial line: " + text::quote(line);
                 return false;
             }
             auto& value = response.headers.back().second;
@@ -190,7 +190,7 @@ bool parseResponseHead(std::string_view head, Response& response, std::string& e
         auto colon = line.find(':');
         std::string_view name = line.substr(0, colon);
         if (colon == std::string_view::npos || name.empty() || !std::all_of(name.begin(), name.end(), isTokenChar)) {
-            error = "malformed MIME header line: " + detail::quote(line);
+            error = "malformed MIME header line: " + text::quote(line);
             return false;
         }
         response.headers.emplace_back(std::string(name), std::string(trim(line.substr(colon + 1))));
@@ -207,26 +207,26 @@ bool checkResponse(const Response& response, std::string_view key, bool offeredD
     }
     auto connection = response.get("Connection");
     if (!hasToken(connection, "Upgrade")) {
-        cause = "WebSocket protocol violation: Connection header " + detail::quote(connection.value_or("")) +
+        cause = "WebSocket protocol violation: Connection header " + text::quote(connection.value_or("")) +
                 " does not contain Upgrade";
         return false;
     }
     auto upgrade = response.get("Upgrade");
     if (!hasToken(upgrade, "websocket")) {
-        cause = "WebSocket protocol violation: Upgrade header " + detail::quote(upgrade.value_or("")) +
+        cause = "WebSocket protocol violation: Upgrade header " + text::quote(upgrade.value_or("")) +
                 " does not contain websocket";
         return false;
     }
     auto accept = response.get("Sec-WebSocket-Accept").value_or("");
     if (accept != acceptFor(key)) {
-        cause = "WebSocket protocol violation: invalid Sec-WebSocket-Accept " + detail::quote(accept) + ", key " +
-                detail::quote(key);
+        cause = "WebSocket protocol violation: invalid Sec-WebSocket-Accept " + text::quote(accept) + ", key " +
+                text::quote(key);
         return false;
     }
     auto protocol = response.get("Sec-WebSocket-Protocol").value_or("");
     if (!protocol.empty()) {
         cause = "WebSocket protocol violation: unexpected Sec-WebSocket-Protocol from server: " +
-                detail::quote(protocol);
+                text::quote(protocol);
         return false;
     }
 
@@ -251,7 +251,7 @@ bool checkResponse(const Response& response, std::string_view key, bool offeredD
             continue;
         }
         if (param.substr(0, 23) == "server_max_window_bits=") continue;  // a 32 KiB window reads any size
-        cause = "unsupported permessage-deflate parameter: " + detail::quote(param);
+        cause = "unsupported permessage-deflate parameter: " + text::quote(param);
         return false;
     }
     negotiated.deflate = true;

@@ -5,7 +5,7 @@
 #include <cctype>
 #include <vector>
 
-#include "lib/ws/quote.hpp"
+#include "lib/text/quote.hpp"
 
 namespace tarnel::ws {
 
@@ -20,7 +20,7 @@ bool checkEscapes(std::string_view s, std::string& reason) {
     for (std::size_t i = 0; i < s.size(); ++i) {
         if (s[i] != '%') continue;
         if (i + 2 >= s.size() || !isHex(s[i + 1]) || !isHex(s[i + 2])) {
-            reason = "invalid URL escape " + detail::quote(s.substr(i, 3));
+            reason = "invalid URL escape " + text::quote(s.substr(i, 3));
             return false;
         }
         i += 2;
@@ -48,7 +48,7 @@ bool checkPort(std::string_view port, std::string& reason) {
     if (!ok) {
         std::string shown(1, ':');
         shown.append(port);
-        reason = "invalid port " + detail::quote(shown) + " after host";
+        reason = "invalid port " + text::quote(shown) + " after host";
     }
     return ok;
 }
@@ -66,7 +66,7 @@ bool parseHost(std::string_view host, Url& url, std::string& reason) {
         std::string_view address = literal.substr(0, literal.find("%25"));
         in6_addr scratch{};
         if (inet_pton(AF_INET6, std::string(address).c_str(), &scratch) != 1) {
-            reason = "invalid IPv6 address " + detail::quote(literal);
+            reason = "invalid IPv6 address " + text::quote(literal);
             return false;
         }
         url.hostname = std::string(address);
@@ -76,7 +76,7 @@ bool parseHost(std::string_view host, Url& url, std::string& reason) {
         }
         rest = host.substr(close + 1);
         if (!rest.empty() && rest.front() != ':') {
-            reason = "invalid port " + detail::quote(rest) + " after host";
+            reason = "invalid port " + text::quote(rest) + " after host";
             return false;
         }
     } else {
@@ -84,7 +84,7 @@ bool parseHost(std::string_view host, Url& url, std::string& reason) {
         std::string_view name = host.substr(0, colon);
         for (char c : name) {
             if (!hostCharOk(c)) {
-                reason = "invalid character " + detail::quote(std::string(1, c)) + " in host name";
+                reason = "invalid character " + text::quote(std::string(1, c)) + " in host name";
                 return false;
             }
         }
@@ -234,7 +234,7 @@ bool parseUrl(std::string_view text, Url& url, std::string& error) {
     url = Url{};
     std::string reason;
     if (parseInto(text, url, reason)) return true;
-    error = "parse " + detail::quote(text) + ": " + reason;
+    error = "parse " + text::quote(text) + ": " + reason;
     return false;
 }
 

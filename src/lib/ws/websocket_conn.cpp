@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "lib/ws/quote.hpp"
+#include "lib/text/quote.hpp"
 
 namespace tarnel::ws {
 
@@ -146,7 +146,7 @@ bool WebSocketConn::handleControl(Context& ctx, const FrameHeader& header) {
     // The same code and reason go back: the payload itself.
     std::string echo(payload);
     std::string why = frame.hasCode ? "received close frame: status = " + std::to_string(frame.code) +
-                                          " and reason = " + detail::quote(frame.reason)
+                                          " and reason = " + text::quote(frame.reason)
                                     : "received close frame without status";
     failure_ = why;
     writeControl(&ctx, Opcode::close, echo, error);
