@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "render/allocations.hpp"
+#include "support/allocations.hpp"
 
 namespace tarnel::render {
 namespace {

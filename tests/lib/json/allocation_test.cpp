@@ -4,28 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdint>
-#include <cstdlib>
-#include <new>
 #include <string>
 
 #include "lib/json/record.hpp"
-
-namespace {
-std::atomic<long> allocations{0};
-}
-
-void* operator new(std::size_t n) {
-    ++allocations;
-    if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#include "support/allocations.hpp"
 
 namespace tarnel::json {
 namespace {
@@ -45,7 +27,7 @@ TEST(Allocation, ScanningWalkingAndDecodingIntoRoomyFieldsAllocateNothing) {
     std::string_view key;
     Value v;
 
-    const long before = allocations.load();
+    const std::size_t before = tarnel::testing::allocationCount();
     const auto doc = parse(payload);
     ASSERT_TRUE(doc);
     Members m(*doc);
@@ -56,7 +38,7 @@ TEST(Allocation, ScanningWalkingAndDecodingIntoRoomyFieldsAllocateNothing) {
     r.field("last_height", height).field("count", count).field("quantity", quantity);
     r.field("in", in).field("extra", extra).field("halted", halted);
     const Status status = r.decode(*doc);
-    const long used = allocations.load() - before;
+    const long used = tarnel::testing::allocationCount() - before;
 
     EXPECT_EQ(used, 0);
     EXPECT_EQ(n, 10);

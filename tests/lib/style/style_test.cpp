@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "lib/style/allocations.hpp"
+#include "support/allocations.hpp"
 #include "lib/style/palette.hpp"
 
 namespace tarnel::style {
