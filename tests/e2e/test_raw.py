@@ -104,6 +104,22 @@ class Streams(unittest.TestCase):
         self.assertIn("\ufffd]52;c;aGk=\ufffd", out)
 
 
+class Output(unittest.TestCase):
+    def test_a_reader_that_goes_away_ends_the_stream_cleanly(self):
+        # `mossgrove-tarnel -raw | head -1`: once the pipe is gone the program
+        # closes the feed with 1000 and ends with status 0.
+        script = [envelope("pools", "update", {})] * 3 + [("sleep", 0.5)] + [envelope("pools", "update", {})] * 50 + [("hold",)]
+        with FeedServer(script) as server:
+            p = start(["-raw", "-url", server.url()])
+            p.stdout.readline()
+            p.stdout.close()
+            p.wait(15)
+            self.assertTrue(server.closed.wait(10))
+            p.stderr.close()
+        self.assertEqual(p.returncode, 0)
+        self.assertEqual(server.close_codes, [1000])
+
+
 class Limits(unittest.TestCase):
     @staticmethod
     def sized(n, tag):
