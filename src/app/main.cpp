@@ -27,9 +27,7 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    const feed::ChannelSet channels = feed::parseChannelList(options.channels);
-    if (options.raw) return app::runRaw(options.url, channels);
-
-    // The interactive monitor comes next; until then a plain start streams.
-    return app::runRaw(options.url, channels);
+    // Until the interactive monitor is in place, a start without -raw streams
+    // the same lines.
+    return app::runRaw(options.url, feed::parseChannelList(options.channels));
 }
