@@ -41,7 +41,7 @@ void BM_Render(benchmark::State& state) {
     tarnel::render::SwapPairs pairs;
     const auto now = std::chrono::system_clock::now();
     for (auto _ : state) {
-        auto r = tarnel::render::render(pairs, sample.channel, sample.type, sample.data, now, profile);
+        auto r = tarnel::render::render(pairs, sample.channel, sample.type, std::string(sample.data), now, profile);
         benchmark::DoNotOptimize(r);
     }
     state.SetItemsProcessed(state.iterations());

@@ -38,7 +38,7 @@ int runRaw(std::string_view url, const feed::ChannelSet& channels) {
         // Later lines of the swaps in a snapshot show their pairs.
         if (e->Channel == "swaps" && e->Type == "snapshot") render::prefillSwapPairs(swapPairs, e->Data);
         const render::rendered r =
-            render::render(swapPairs, e->Channel, e->Type, e->Data, std::chrono::system_clock::now());
+            render::render(swapPairs, e->Channel, e->Type, std::move(e->Data), std::chrono::system_clock::now());
         out.assign(r.line);
         out += '\n';
         // One write per event, so a reader of the pipe sees each as it comes.

@@ -51,16 +51,17 @@ std::string body(SwapPairs& swapPairs, std::string_view channel, std::string_vie
 
 }  // namespace
 
-rendered render(SwapPairs& swapPairs, std::string_view channel, std::string_view type, std::string_view data,
+rendered render(SwapPairs& swapPairs, std::string_view channel, std::string_view type, std::string data,
                 std::chrono::system_clock::time_point now) {
-    return render(swapPairs, channel, type, data, now, style::outputProfile());
+    return render(swapPairs, channel, type, std::move(data), now, style::outputProfile());
 }
 
-rendered render(SwapPairs& swapPairs, std::string_view channel, std::string_view type, std::string_view data,
+rendered render(SwapPairs& swapPairs, std::string_view channel, std::string_view type, std::string data,
                 std::chrono::system_clock::time_point now, style::Profile profile) {
     rendered r;
     r.ts = now;
-    const std::string text = body(swapPairs, channel, type, data, r.noisy, profile);
+    r.raw = std::move(data);
+    const std::string text = body(swapPairs, channel, type, r.raw, r.noisy, profile);
 
     std::string clock;
     appendUtcClock(clock, now);
@@ -77,7 +78,6 @@ rendered render(SwapPairs& swapPairs, std::string_view channel, std::string_view
 
     r.channel = channel;
     r.typ = type;
-    r.raw = data;
     return r;
 }
 

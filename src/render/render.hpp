@@ -23,11 +23,13 @@ struct rendered {
 
 // Renders one envelope at the clock reading `now`. Reads and changes only the
 // swap pair memory. Callers drop heartbeats before calling it.
+// The record owns the payload: a caller that has it in a string of its own
+// can move it in.
 rendered render(SwapPairs& swapPairs, std::string_view channel, std::string_view type,
-                std::string_view data, std::chrono::system_clock::time_point now);
+                std::string data, std::chrono::system_clock::time_point now);
 // The same for a given colour profile instead of standard output's.
 rendered render(SwapPairs& swapPairs, std::string_view channel, std::string_view type,
-                std::string_view data, std::chrono::system_clock::time_point now, style::Profile profile);
+                std::string data, std::chrono::system_clock::time_point now, style::Profile profile);
 
 // The type column: "new_tx" shows as "new", padded to 9 characters, styled by
 // the type as received.

@@ -52,7 +52,7 @@ bool hasControl(std::string_view s) {
 std::string lineOf(std::string_view channel, std::string_view type, std::string_view data,
                    Profile profile = Profile::none, system_clock::time_point now = utcAt(12, 0, 0)) {
     SwapPairs pairs;
-    return render(pairs, channel, type, data, now, profile).line;
+    return render(pairs, channel, type, std::string(data), now, profile).line;
 }
 
 const std::string payload200 = [] {

@@ -15,14 +15,14 @@ public:
 
     bool tooLarge() const { return tooLarge_; }
 
-    void open(char c) {
-        out_ += c;
+    void open(const char* at) {
+        out_ += *at;
         ++depth_;
     }
-    void close(char c, bool empty) {
+    void close(const char* at, bool empty) {
         --depth_;
         if (!empty) newline();
-        out_ += c;
+        out_ += *at;
     }
     void item(bool first) {
         if (!first) out_ += ',';

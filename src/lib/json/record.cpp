@@ -4,6 +4,7 @@
 
 #include "lib/json/codepoints.hpp"
 #include "lib/json/fold.hpp"
+#include "lib/json/scan.hpp"
 
 namespace tarnel::json {
 
@@ -29,10 +30,72 @@ Record& Record::field(std::string_view name, Raw& target) {
     return bind(name, Type::raw, &target);
 }
 
+// One pass: the members of a top-level object are picked up while the
+// document is scanned. A field remembers the last member that fits it (a
+// member of another type leaves it as it was), and nothing is stored until
+// the whole document has proved valid.
 Status Record::decode(std::string_view doc) const {
-    const std::optional<Value> v = parse(doc);
-    if (!v) return Status::invalid;
-    return decode(*v);
+    struct Taken {
+        Value value;
+        bool set = false;
+    };
+    struct Sink {
+        const Record& record;
+        std::array<Taken, maxFields> taken{};
+        bool mismatch = false;
+        int depth = 0;
+        const Binding* current = nullptr;  // the field of the member being read
+        const char* start = nullptr;       // where its container value began
+
+        void open(const char* at) {
+            if (depth == 1 && current != nullptr) start = at;
+            ++depth;
+        }
+        void close(const char* at, bool) {
+            --depth;
+            if (depth == 1 && current != nullptr)
+                take({detail::kindOf(*start), std::string_view(start, static_cast<std::size_t>(at + 1 - start))});
+        }
+        void item(bool) {}
+        void key(std::string_view token) {
+            if (depth == 1) current = record.select(token);
+        }
+        void scalar(std::string_view token) {
+            if (depth == 1 && current != nullptr) take({detail::kindOf(token.front()), token});
+        }
+        void take(const Value& v) {
+            if (v.kind == Kind::null && current->type != Type::raw) {
+                // null leaves the field as it was, and is no mismatch.
+            } else if (fits(*current, v)) {
+                taken[static_cast<std::size_t>(current - record.bindings_.data())] = {v, true};
+            } else {
+                mismatch = true;
+            }
+            current = nullptr;
+        }
+    } sink{*this};
+
+    std::string_view raw;
+    if (!detail::walk(doc, sink, raw)) return Status::invalid;
+    const Kind kind = detail::kindOf(raw.front());
+    if (kind == Kind::null) return Status::ok;
+    if (kind != Kind::object) return Status::mismatch;
+    for (std::size_t i = 0; i < count_; ++i) {
+        if (sink.taken[i].set) store(bindings_[i], sink.taken[i].value);
+    }
+    return sink.mismatch ? Status::mismatch : Status::ok;
+}
+
+// Whether a member's value can go into its field.
+bool Record::fits(const Binding& b, const Value& v) {
+    if (b.type == Type::raw) return true;
+    switch (v.kind) {
+        case Kind::null: return false;
+        case Kind::string: return b.type == Type::string;
+        case Kind::boolean: return b.type == Type::boolean;
+        case Kind::number: return b.type == Type::int64 && toInt64(v).has_value();
+        default: return false;
+    }
 }
 
 const Record::Binding* Record::select(std::string_view key) const {

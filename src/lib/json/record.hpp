@@ -69,6 +69,7 @@ private:
     // without regard to case; nullptr when none does.
     const Binding* select(std::string_view key) const;
     static bool store(const Binding& b, const Value& v);
+    static bool fits(const Binding& b, const Value& v);
 
     static constexpr std::size_t maxFields = 16;
     std::array<Binding, maxFields> bindings_{};

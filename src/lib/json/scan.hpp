@@ -3,11 +3,11 @@
 // token with an explicit stack of open containers (one bit per level), so no
 // input can exhaust the call stack, and reports the structure to a sink:
 //
-//   open('{' or '[')          a container begins
+//   open(at)                  a container begins; *at is '{' or '['
 //   item(first)               an element or member follows (first in its container or not)
 //   key(token)                a member's key token, quotes included
 //   scalar(token)             a string, number or literal token, byte for byte
-//   close('}' or ']', empty)  a container ends; empty when it had no item
+//   close(at, empty)          a container ends; *at is '}' or ']'; empty when it had no item
 //
 // parse hands it a sink that does nothing; reindent one that writes.
 
@@ -167,12 +167,12 @@ bool walk(std::string_view doc, Sink& sink, std::string_view& value) {
                     if (depth == maxDepth) return false;
                     const bool object = c == '{';
                     push(object);
-                    sink.open(c);
+                    sink.open(p);
                     p = skipSpace(p + 1, end);
                     if (p >= end) return false;
                     if (*p == (object ? '}' : ']')) {
                         --depth;
-                        sink.close(*p, true);
+                        sink.close(p, true);
                         ++p;
                         expect = Expect::after;
                     } else {
@@ -223,7 +223,7 @@ bool walk(std::string_view doc, Sink& sink, std::string_view& value) {
                     expect = object ? Expect::key : Expect::value;
                 } else if (*p == (object ? '}' : ']')) {
                     --depth;
-                    sink.close(*p, false);
+                    sink.close(p, false);
                     ++p;
                 } else {
                     return false;

@@ -10,8 +10,8 @@ namespace tarnel::json {
 namespace {
 
 struct NoSink {
-    void open(char) {}
-    void close(char, bool) {}
+    void open(const char*) {}
+    void close(const char*, bool) {}
     void item(bool) {}
     void key(std::string_view) {}
     void scalar(std::string_view) {}
