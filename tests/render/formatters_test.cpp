@@ -87,7 +87,7 @@ TEST(Inbound, Bodies) {
         {"halted", R"({"chain":"ETH","halted":true,"gas_rate":"30"})", "ETH    HALTED  G30"},
         {"halted as a string is a mismatch", R"({"chain":"GAIA","halted":"true","gas_rate":"1"})", "GAIA   active  G1"},
         {"empty payload", "", sp(5) + "  active  G"},
-        {"long chain is not cut", R"({"chain":"THORCHAIN"})", "THORCHAIN  active  G"},
+        {"long chain is not cut", R"({"chain":"LONGCHAIN"})", "LONGCHAIN  active  G"},
     };
     for (const auto& c : cases) EXPECT_EQ(inboundBody("update", c.payload, Profile::none), c.plain) << c.name;
     EXPECT_EQ(inboundBody("update", R"({"chain":"BTC","halted":true,"gas_rate":"7"})", Profile::ansi256),
