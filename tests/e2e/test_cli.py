@@ -41,6 +41,7 @@ class CommandLine(unittest.TestCase):
         cases = [
             (["-raw", "-url", "ftp://127.0.0.1/x"], 'failed to WebSocket dial: unexpected url scheme: "ftp"'),
             (["-raw", "-url", "127.0.0.1/x"], 'failed to WebSocket dial: unexpected url scheme: ""'),
+            (["-raw", "-url", "ws://[::1/x"], "failed to WebSocket dial: failed to parse url: "),
             (["-raw", "-url", "ws://127.0.0.1:1/x"], "failed to WebSocket dial: failed to send handshake request: "),
         ]
         for args, prefix in cases:
