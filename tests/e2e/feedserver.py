@@ -103,11 +103,13 @@ class FeedServer:
 
 class RawServer:
     """Answers every connection with `respond(request_bytes) -> bytes` once the
-    request head has arrived (None: answer nothing and keep the socket open).
-    Requests are kept in requests."""
+    request head has arrived (None: answer nothing and keep the socket open),
+    and hangs up after answering when asked to. Requests are kept in
+    requests."""
 
-    def __init__(self, respond):
+    def __init__(self, respond, hang_up=False):
         self.respond = respond
+        self.hang_up = hang_up  # close each connection once it is answered
         self.requests = []
         self.sock = socket.socket()
         self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
@@ -141,6 +143,8 @@ class RawServer:
                     conn.sendall(answer)
                 except OSError:
                     pass
+                if self.hang_up:
+                    conn.close()
 
     def close(self):
         self.sock.close()

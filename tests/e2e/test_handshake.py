@@ -77,9 +77,8 @@ class HandshakeFailures(unittest.TestCase):
     def test_accepted_parameters(self):
         for ext in ("permessage-deflate; server_no_context_takeover",
                     "permessage-deflate; server_max_window_bits=10; client_no_context_takeover"):
-            with RawServer(answer(headers={"Sec-WebSocket-Extensions": ext})) as server:
-                # The server never sends anything; close the socket so the stream ends.
-                threading.Timer(0.5, server.close).start()
+            # The server answers the upgrade, then hangs up: the stream ends at once.
+            with RawServer(answer(headers={"Sec-WebSocket-Extensions": ext}), hang_up=True) as server:
                 status, out, err = run(["-raw", "-url", server.url()])
             self.assertEqual((status, out, err), (0, "", ""), ext)
 
