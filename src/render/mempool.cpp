@@ -7,11 +7,11 @@
 namespace tarnel::render {
 
 std::string mempoolBody(std::string_view data, bool& noisy, style::Profile profile) {
-    std::string tx;
+    json::Text tx;
     json::Record r;
     r.field("tx", tx);
     r.decode(data);
-    std::string body = decodeMemo(tx, profile);
+    std::string body = decodeMemo(tx.view, profile);
     noisy = namesNoisyType(body);
     return body;
 }

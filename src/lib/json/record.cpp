@@ -30,18 +30,22 @@ Record& Record::field(std::string_view name, Raw& target) {
     return bind(name, Type::raw, &target);
 }
 
+Record& Record::field(std::string_view name, Text& target) {
+    return bind(name, Type::text, &target);
+}
+
 // One pass: the members of a top-level object are picked up while the
 // document is scanned. A field remembers the last member that fits it (a
 // member of another type leaves it as it was), and nothing is stored until
 // the whole document has proved valid.
 Status Record::decode(std::string_view doc) const {
-    struct Taken {
-        Value value;
-        bool set = false;
-    };
+    static_assert(maxFields <= 32, "one bit per field in Sink::takenBits");
     struct Sink {
+        explicit Sink(const Record& r) : record(r) {}
+
         const Record& record;
-        std::array<Taken, maxFields> taken{};
+        std::array<Value, maxFields> taken;  // where takenBits has the field's bit
+        std::uint32_t takenBits = 0;
         bool mismatch = false;
         int depth = 0;
         const Binding* current = nullptr;  // the field of the member being read
@@ -67,13 +71,15 @@ Status Record::decode(std::string_view doc) const {
             if (v.kind == Kind::null && current->type != Type::raw) {
                 // null leaves the field as it was, and is no mismatch.
             } else if (fits(*current, v)) {
-                taken[static_cast<std::size_t>(current - record.bindings_.data())] = {v, true};
+                const auto i = static_cast<std::size_t>(current - record.bindings_.data());
+                taken[i] = v;
+                takenBits |= std::uint32_t{1} << i;
             } else {
                 mismatch = true;
             }
             current = nullptr;
         }
-    } sink{*this};
+    } sink(*this);
 
     std::string_view raw;
     if (!detail::walk(doc, sink, raw)) return Status::invalid;
@@ -81,7 +87,7 @@ Status Record::decode(std::string_view doc) const {
     if (kind == Kind::null) return Status::ok;
     if (kind != Kind::object) return Status::mismatch;
     for (std::size_t i = 0; i < count_; ++i) {
-        if (sink.taken[i].set) store(bindings_[i], sink.taken[i].value);
+        if (sink.takenBits >> i & 1u) store(bindings_[i], sink.taken[i]);
     }
     return sink.mismatch ? Status::mismatch : Status::ok;
 }
@@ -91,7 +97,7 @@ bool Record::fits(const Binding& b, const Value& v) {
     if (b.type == Type::raw) return true;
     switch (v.kind) {
         case Kind::null: return false;
-        case Kind::string: return b.type == Type::string;
+        case Kind::string: return b.type == Type::string || b.type == Type::text;
         case Kind::boolean: return b.type == Type::boolean;
         case Kind::number: return b.type == Type::int64 && toInt64(v).has_value();
         default: return false;
@@ -100,6 +106,13 @@ bool Record::fits(const Binding& b, const Value& v) {
 
 const Record::Binding* Record::select(std::string_view key) const {
     const std::string_view content = detail::unquote(key);
+    // Nearly every key is some field's plain name, byte for byte. A key equal
+    // to a plain name is plain itself and can equal no other kind of name, so
+    // the first plain name it equals is what the passes below would find.
+    for (std::size_t i = 0; i < count_; ++i) {
+        const Binding& b = bindings_[i];
+        if (b.plainName && content == b.name) return &b;
+    }
     const bool plainKey = detail::plainAscii(content);
     for (std::size_t i = 0; i < count_; ++i) {
         const Binding& b = bindings_[i];
@@ -127,6 +140,12 @@ bool Record::store(const Binding& b, const Value& v) {
             if (v.kind != Kind::string) return false;
             decodeString(v.raw, *static_cast<std::string*>(b.target));
             return true;
+        case Type::text: {
+            if (v.kind != Kind::string) return false;
+            Text& text = *static_cast<Text*>(b.target);
+            text.view = decodeStringView(v.raw, text.storage);
+            return true;
+        }
         case Type::int64: {
             const std::optional<std::int64_t> n = toInt64(v);
             if (!n) return false;

@@ -14,7 +14,8 @@
 // null). A member whose value has another type than its field leaves that
 // field as it was and the others are still filled.
 //
-// Types: a string field takes a JSON string (decoded); an int64 field an
+// Types: a string field takes a JSON string (decoded), and so does a Text
+// field; an int64 field an
 // integer literal within 64 bits (1.0, 1e3 and out-of-range numbers do not
 // fit); a bool field true or false; a Raw field any value, byte for byte.
 //
@@ -43,12 +44,22 @@ struct Raw {
     std::string bytes;
 };
 
+// A string field that copies only when it must: `view` is the decoded text,
+// a view of the document itself when the string needs no decoding (no escape,
+// valid UTF-8), of `storage` otherwise. It stays valid while the document's
+// bytes do and the Text is not moved.
+struct Text {
+    std::string_view view;
+    std::string storage;
+};
+
 class Record {
 public:
     Record& field(std::string_view name, std::string& target);
     Record& field(std::string_view name, std::int64_t& target);
     Record& field(std::string_view name, bool& target);
     Record& field(std::string_view name, Raw& target);
+    Record& field(std::string_view name, Text& target);
 
     // The whole document: an object fills the fields; null changes nothing
     // (ok); any other value is a mismatch.
@@ -57,7 +68,7 @@ public:
     Status decode(const Value& v) const;
 
 private:
-    enum class Type { string, int64, boolean, raw };
+    enum class Type { string, int64, boolean, raw, text };
     struct Binding {
         std::string_view name;
         Type type;

@@ -41,11 +41,12 @@ std::string base64Encode(std::string_view bytes) {
 namespace {
 
 // Strict decoding of text without line breaks: whole quanta of four, "=" only
-// as the last one or two characters.
-std::optional<std::string> decodeQuanta(std::string_view text) {
-    if (text.size() % 4 != 0) return std::nullopt;
-    std::string out;
-    if (text.empty()) return out;
+// as the last one or two characters. Replaces out's content; on failure out
+// holds no meaningful text.
+bool decodeQuanta(std::string_view text, std::string& out) {
+    out.clear();
+    if (text.size() % 4 != 0) return false;
+    if (text.empty()) return true;
     out.resize(text.size() / 4 * 3);
     const auto* in = reinterpret_cast<const unsigned char*>(text.data());
     char* o = out.data();
@@ -53,7 +54,7 @@ std::optional<std::string> decodeQuanta(std::string_view text) {
     for (std::size_t i = 0; i < last; i += 4, o += 3) {
         const int a = decodeTable[in[i]], b = decodeTable[in[i + 1]], c = decodeTable[in[i + 2]],
                   d = decodeTable[in[i + 3]];
-        if ((a | b | c | d) < 0) return std::nullopt;
+        if ((a | b | c | d) < 0) return false;
         const std::uint32_t v = std::uint32_t(a) << 18 | std::uint32_t(b) << 12 | std::uint32_t(c) << 6 | std::uint32_t(d);
         o[0] = static_cast<char>(v >> 16);
         o[1] = static_cast<char>((v >> 8) & 0xFF);
@@ -65,25 +66,34 @@ std::optional<std::string> decodeQuanta(std::string_view text) {
     const int a = decodeTable[q[0]], b = decodeTable[q[1]];
     const int c = padding == 2 ? 0 : decodeTable[q[2]];
     const int d = padding >= 1 ? 0 : decodeTable[q[3]];
-    if ((a | b | c | d) < 0) return std::nullopt;
+    if ((a | b | c | d) < 0) return false;
     const std::uint32_t v = std::uint32_t(a) << 18 | std::uint32_t(b) << 12 | std::uint32_t(c) << 6 | std::uint32_t(d);
     o[0] = static_cast<char>(v >> 16);
     if (padding < 2) o[1] = static_cast<char>((v >> 8) & 0xFF);
     if (padding < 1) o[2] = static_cast<char>(v & 0xFF);
     out.resize(out.size() - static_cast<std::size_t>(padding));
-    return out;
+    return true;
 }
 
 }  // namespace
 
-std::optional<std::string> base64Decode(std::string_view text) {
-    if (text.find('\r') == std::string_view::npos && text.find('\n') == std::string_view::npos) return decodeQuanta(text);
+bool base64Decode(std::string_view text, std::string& out) {
+    // CR and LF are outside the alphabet, so text that holds them fails the
+    // strict decoding: only then are they looked for and dropped.
+    if (decodeQuanta(text, out)) return true;
+    if (text.find('\r') == std::string_view::npos && text.find('\n') == std::string_view::npos) return false;
     std::string joined;
     joined.reserve(text.size());
     for (const char c : text) {
         if (c != '\r' && c != '\n') joined += c;
     }
-    return decodeQuanta(joined);
+    return decodeQuanta(joined, out);
+}
+
+std::optional<std::string> base64Decode(std::string_view text) {
+    std::string out;
+    if (!base64Decode(text, out)) return std::nullopt;
+    return out;
 }
 
 }  // namespace tarnel::text

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "lib/text/base64.hpp"
 #include "lib/text/controls.hpp"
@@ -101,6 +102,28 @@ TEST(Base64, RoundTripsAndRejectsWhatIsNotStandard) {
 
     for (const char* bad : {"Zm9vYmE", "Zm9=vYmE", "Zg=", "Z===", "Zm9v!", "Zm 9v", "Zg==Zg==", "Zm9v-_==", "="}) {
         EXPECT_FALSE(base64Decode(bad).has_value()) << bad;
+    }
+}
+
+TEST(Base64, DecodesIntoACallersBufferReplacingItsContent) {
+    struct Case {
+        const char* text;
+        bool ok;
+        std::string bytes;  // when ok
+    };
+    const std::vector<Case> cases = {
+        {"Zm9vYmFy", true, "foobar"},
+        {"Zm9v\r\nYmE=\n", true, "fooba"},
+        {"", true, ""},
+        {"\r\n", true, ""},
+        {"Zm9vYmE", false, ""},
+        {"Zm9v\nYm=E", false, ""},
+        {"Zm9v!", false, ""},
+    };
+    for (const Case& c : cases) {
+        std::string out = "a buffer that held something longer before";
+        EXPECT_EQ(base64Decode(c.text, out), c.ok) << c.text;
+        if (c.ok) EXPECT_EQ(out, c.bytes) << c.text;
     }
 }
 
