@@ -19,4 +19,13 @@ struct event {
 // gives nothing and the message is skipped.
 std::optional<event> decodeEvent(std::string_view message);
 
+// The same envelope with its payload borrowed from the message, for a reader
+// that is done with the event before the message changes.
+struct eventView {
+    std::string Channel;
+    std::string Type;
+    std::string_view Data;  // a view into the message
+};
+std::optional<eventView> decodeEventView(std::string_view message);
+
 }  // namespace tarnel::feed

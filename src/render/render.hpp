@@ -31,6 +31,11 @@ rendered render(SwapPairs& swapPairs, std::string_view channel, std::string_view
 rendered render(SwapPairs& swapPairs, std::string_view channel, std::string_view type,
                 std::string data, std::chrono::system_clock::time_point now, style::Profile profile);
 
+// The display line alone, appended to `out`: what render puts in `line`, for
+// a caller that keeps nothing else of the event.
+void renderLine(std::string& out, SwapPairs& swapPairs, std::string_view channel, std::string_view type,
+                std::string_view data, std::chrono::system_clock::time_point now, style::Profile profile);
+
 // The type column: "new_tx" shows as "new", padded to 9 characters, styled by
 // the type as received.
 std::string formatType(std::string_view type);

@@ -70,6 +70,24 @@ TEST(Event, DecodesTheEnvelope) {
     }
 }
 
+TEST(Event, TheViewDecodesAlikeAndBorrowsThePayload) {
+    for (const std::string message : {R"({"channel":"pools","type":"update","data": {"a":1} })",
+                                      R"({"DATA":[1,"x"],"channel":"mempool"})", R"({"data":null})",
+                                      R"({"channel":"swaps"})", "null", R"({"channel":7,"data":{}})"}) {
+        const auto e = decodeEvent(message);
+        const auto v = decodeEventView(message);
+        ASSERT_EQ(v.has_value(), e.has_value()) << message;
+        if (!v) continue;
+        EXPECT_EQ(v->Channel, e->Channel) << message;
+        EXPECT_EQ(v->Type, e->Type) << message;
+        EXPECT_EQ(v->Data, e->Data) << message;
+        if (!v->Data.empty()) {
+            EXPECT_GE(v->Data.data(), message.data()) << message;
+            EXPECT_LE(v->Data.data() + v->Data.size(), message.data() + message.size()) << message;
+        }
+    }
+}
+
 TEST(Dial, OptionsCarryTheProgramAndTheOffer) {
     EXPECT_EQ(dialOptions().userAgent, "mossgrove-tarnel/1.0.0");
     EXPECT_TRUE(dialOptions().compress);

@@ -30,6 +30,10 @@ Record& Record::field(std::string_view name, Raw& target) {
     return bind(name, Type::raw, &target);
 }
 
+Record& Record::field(std::string_view name, RawView& target) {
+    return bind(name, Type::rawView, &target);
+}
+
 Record& Record::field(std::string_view name, Text& target) {
     return bind(name, Type::text, &target);
 }
@@ -68,7 +72,7 @@ Status Record::decode(std::string_view doc) const {
             if (depth == 1 && current != nullptr) take({detail::kindOf(token.front()), token});
         }
         void take(const Value& v) {
-            if (v.kind == Kind::null && current->type != Type::raw) {
+            if (v.kind == Kind::null && !takesAny(current->type)) {
                 // null leaves the field as it was, and is no mismatch.
             } else if (fits(*current, v)) {
                 const auto i = static_cast<std::size_t>(current - record.bindings_.data());
@@ -94,7 +98,7 @@ Status Record::decode(std::string_view doc) const {
 
 // Whether a member's value can go into its field.
 bool Record::fits(const Binding& b, const Value& v) {
-    if (b.type == Type::raw) return true;
+    if (takesAny(b.type)) return true;
     switch (v.kind) {
         case Kind::null: return false;
         case Kind::string: return b.type == Type::string || b.type == Type::text;
@@ -134,6 +138,10 @@ bool Record::store(const Binding& b, const Value& v) {
         static_cast<Raw*>(b.target)->bytes.assign(v.raw);
         return true;
     }
+    if (b.type == Type::rawView) {
+        static_cast<RawView*>(b.target)->bytes = v.raw;
+        return true;
+    }
     if (v.kind == Kind::null) return true;
     switch (b.type) {
         case Type::string:
@@ -157,6 +165,7 @@ bool Record::store(const Binding& b, const Value& v) {
             *static_cast<bool*>(b.target) = v.raw.front() == 't';
             return true;
         case Type::raw:
+        case Type::rawView:
             break;
     }
     return true;

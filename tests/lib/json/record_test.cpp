@@ -219,6 +219,23 @@ TEST(Record, ATextFieldBorrowsFromTheDocumentUnlessItMustDecode) {
     }
 }
 
+TEST(Record, ARawViewTakesWhatARawTakesWithoutCopying) {
+    for (const std::string doc : {R"({"r":{"a":[1,2]}})", R"({"r":null})", R"({"R":"x","r":-1.5e3})", R"({"s":1})",
+                                  R"({"r":true,"s":"x"})", R"({"r":[1,})"}) {
+        Raw raw{"before"};
+        RawView view{"before"};
+        Record withRaw, withView;
+        withRaw.field("r", raw);
+        withView.field("r", view);
+        EXPECT_EQ(withView.decode(doc), withRaw.decode(doc)) << doc;
+        EXPECT_EQ(view.bytes, raw.bytes) << doc;
+        if (view.bytes != "before") {
+            EXPECT_GE(view.bytes.data(), doc.data()) << doc;
+            EXPECT_LE(view.bytes.data() + view.bytes.size(), doc.data() + doc.size()) << doc;
+        }
+    }
+}
+
 TEST(Record, DecodesAnAlreadyScannedValue) {
     // The swaps snapshot: a list of records, each decoded in turn.
     const auto doc = parse(R"([{"tx_id":"A","source_asset":"BTC.BTC"},{"tx_id":"B"},7])");
