@@ -3,6 +3,7 @@
 #include "lib/text/controls.hpp"
 #include "lib/text/utf8.hpp"
 #include "render/channels.hpp"
+#include "render/columns.hpp"
 #include "render/styles.hpp"
 
 namespace tarnel::render {
@@ -31,11 +32,7 @@ void appendUtcClock(std::string& out, std::chrono::system_clock::time_point now)
 // before and after the scrub.
 std::string column(std::string_view feedText, std::size_t width) {
     std::string out;
-    if (text::isClean(feedText)) {
-        text::appendPadRight(out, feedText, width);
-    } else {
-        text::appendPadRight(out, text::sanitize(feedText), width);
-    }
+    appendColumn(out, feedText, width);
     return out;
 }
 

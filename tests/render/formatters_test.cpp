@@ -237,6 +237,17 @@ TEST(Render, EveryChannelThroughTheLine) {
     EXPECT_FALSE(line("inbound", "update", "{}").noisy);
 }
 
+TEST(Formatters, EscapedPayloadStringsAreShownDecoded) {
+    SwapPairs pairs;
+    EXPECT_EQ(swapsBody(pairs, "new", R"({"tx_id":"\u0041BCDE","source_asset":"BTC.\u0042TC","deposit":"5\u0030"})",
+                        Profile::none),
+              "ABCDE  BTC -> ?" + sp(12) + "  deposit=0.00000050");
+    EXPECT_EQ(pairs.get("ABCDE"), "BTC -> ?");
+    EXPECT_EQ(poolsBody("update", R"({"asset":"BTC.\u0042TC","balance_rune":"1","status":"St\u0061ged"})", Profile::none),
+              "BTC.BTC" + sp(8) + "R0.00000001" + sp(4) + " A0" + sp(13) + "  Staged");
+    EXPECT_EQ(inboundBody("update", R"({"chain":"\u0042TC","gas_rate":"1\u0032"})", Profile::none), "BTC    active  G12");
+}
+
 TEST(Formatters, FeedTextIsScrubbedEverywhere) {
     SwapPairs pairs;
     bool noisy = false;
