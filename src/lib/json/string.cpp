@@ -3,6 +3,7 @@
 #include <string>
 
 #include "lib/json/codepoints.hpp"
+#include "lib/json/scan.hpp"
 #include "lib/json/value.hpp"
 
 namespace tarnel::json {
@@ -21,7 +22,11 @@ std::size_t plainPrefix(std::string_view content) {
         std::uint64_t v;
         std::memcpy(&v, p, 8);
         const std::uint64_t backslash = v ^ (ones * '\\');
-        if ((v | ((backslash - ones) & ~backslash)) & highs) break;
+        const std::uint64_t flags = (v | ((backslash - ones) & ~backslash)) & highs;
+        if (flags != 0) {
+            p += detail::bytesBeforeFlag(flags);
+            break;
+        }
         p += 8;
     }
     while (p < end) {
