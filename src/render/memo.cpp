@@ -37,7 +37,9 @@ std::vector<std::string_view> printableRuns(std::string_view bytes) {
 }
 
 std::string typed(std::string_view type, std::string_view rest) {
-    std::string out = text::padRight(type, typeWidth);
+    std::string out;
+    out.reserve(typeWidth + 1 + rest.size());
+    text::appendPadRight(out, type, typeWidth);
     out += ' ';
     out += rest;
     return out;
@@ -201,8 +203,17 @@ std::string decodeMemo(std::string_view tx, style::Profile profile) {
 }
 
 bool namesNoisyType(std::string_view summary) {
-    return std::any_of(noisyMsgTypes.begin(), noisyMsgTypes.end(),
-                       [&](std::string_view name) { return contains(summary, name); });
+    // Every noisy type begins with "Msg": only where the summary has one can
+    // a name begin.
+    static_assert(std::all_of(noisyMsgTypes.begin(), noisyMsgTypes.end(),
+                              [](std::string_view name) { return name.starts_with("Msg"); }));
+    for (std::size_t at = summary.find("Msg"); at != std::string_view::npos; at = summary.find("Msg", at + 1)) {
+        const std::string_view rest = summary.substr(at);
+        if (std::any_of(noisyMsgTypes.begin(), noisyMsgTypes.end(),
+                        [&](std::string_view name) { return rest.starts_with(name); }))
+            return true;
+    }
+    return false;
 }
 
 }  // namespace tarnel::render

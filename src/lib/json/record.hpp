@@ -92,7 +92,7 @@ private:
     static bool fits(const Binding& b, const Value& v);
 
     static constexpr std::size_t maxFields = 16;
-    std::array<Binding, maxFields> bindings_{};
+    std::array<Binding, maxFields> bindings_;  // the first count_ are bound
     std::size_t count_ = 0;
 };
 
