@@ -39,7 +39,7 @@ int runRaw(std::string_view url, const feed::ChannelSet& channels) {
         const auto e = feed::decodeEventView(message);
         if (!e || e->Type == "heartbeat") continue;
         // Later lines of the swaps in a snapshot show their pairs.
-        if (e->Channel == "swaps" && e->Type == "snapshot") render::prefillSwapPairs(swapPairs, e->Data);
+        if (e->Channel == "swaps" && e->Type == "snapshot") render::prefillSwapPairs(swapPairs, e->Data.raw);
         line.clear();
         render::renderLine(line, swapPairs, e->Channel, e->Type, e->Data, std::chrono::system_clock::now(), profile);
         line += '\n';

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "lib/json/value.hpp"
+
 namespace tarnel::feed {
 
 struct event {
@@ -24,7 +26,9 @@ std::optional<event> decodeEvent(std::string_view message);
 struct eventView {
     std::string Channel;
     std::string Type;
-    std::string_view Data;  // a view into the message
+    // The payload as the decoder scanned it: its kind and exact bytes, a view
+    // into the message; kind null and no bytes when there is none.
+    json::Value Data{json::Kind::null, {}};
 };
 std::optional<eventView> decodeEventView(std::string_view message);
 

@@ -46,7 +46,12 @@ void appendType(std::string& out, std::string_view type, style::Profile profile)
     typeStyle(type).renderTo(out, column(type == "new_tx" ? "new" : type, 9), profile);
 }
 
-std::string body(SwapPairs& swapPairs, std::string_view channel, std::string_view type, std::string_view data,
+std::string_view bytesOf(std::string_view data) { return data; }
+std::string_view bytesOf(const json::Value& data) { return data.raw; }
+
+// Data: the payload's bytes, or a json::Value already scanned.
+template <class Data>
+std::string body(SwapPairs& swapPairs, std::string_view channel, std::string_view type, const Data& data,
                  bool& noisy, style::Profile profile) {
     const bool snapshot = type == "snapshot";
     if (channel == "mempool") return mempoolBody(data, noisy, profile);
@@ -56,15 +61,15 @@ std::string body(SwapPairs& swapPairs, std::string_view channel, std::string_vie
         if (snapshot) return snapshotBody(profile);
         return swaps;
     }
-    if (channel == "mimir") return snapshot ? snapshotBody(profile) : mimirBody(type, data, noisy);
+    if (channel == "mimir") return snapshot ? snapshotBody(profile) : mimirBody(type, bytesOf(data), noisy);
     if (channel == "pools") return snapshot ? snapshotBody(profile) : poolsBody(type, data, profile);
     if (channel == "inbound") return snapshot ? snapshotBody(profile) : inboundBody(type, data, profile);
-    return fallbackBody(data);
+    return fallbackBody(bytesOf(data));
 }
 
+template <class Data>
 void appendLine(std::string& out, SwapPairs& swapPairs, std::string_view channel, std::string_view type,
-                std::string_view data, std::chrono::system_clock::time_point now, style::Profile profile,
-                bool& noisy) {
+                const Data& data, std::chrono::system_clock::time_point now, style::Profile profile, bool& noisy) {
     const std::string text = body(swapPairs, channel, type, data, noisy, profile);
 
     std::string clock;
@@ -101,6 +106,12 @@ rendered render(SwapPairs& swapPairs, std::string_view channel, std::string_view
 
 void renderLine(std::string& out, SwapPairs& swapPairs, std::string_view channel, std::string_view type,
                 std::string_view data, std::chrono::system_clock::time_point now, style::Profile profile) {
+    bool noisy = false;
+    appendLine(out, swapPairs, channel, type, data, now, profile, noisy);
+}
+
+void renderLine(std::string& out, SwapPairs& swapPairs, std::string_view channel, std::string_view type,
+                const json::Value& data, std::chrono::system_clock::time_point now, style::Profile profile) {
     bool noisy = false;
     appendLine(out, swapPairs, channel, type, data, now, profile, noisy);
 }

@@ -24,7 +24,9 @@ struct SwapPayload {
     std::int64_t lastHeight = 0, count = 0, quantity = 0;
 };
 
-void decodeSwap(std::string_view data, SwapPayload& p) {
+// Data: the payload's bytes, or a json::Value already scanned.
+template <class Data>
+void decodeSwap(const Data& data, SwapPayload& p) {
     json::Record r;
     r.field("tx_id", p.txId)
         .field("source_asset", p.sourceAsset)
@@ -66,10 +68,8 @@ void appendNumber(std::string& out, std::int64_t n, bool padLeft, std::size_t wi
     }
 }
 
-}  // namespace
-
-std::string swapsBody(SwapPairs& swapPairs, std::string_view type, std::string_view data,
-                      style::Profile profile) {
+template <class Data>
+std::string bodyOf(SwapPairs& swapPairs, std::string_view type, const Data& data, style::Profile profile) {
     SwapPayload p;
     decodeSwap(data, p);
     const std::string_view txId = p.txId.view;
@@ -124,6 +124,18 @@ std::string swapsBody(SwapPairs& swapPairs, std::string_view type, std::string_v
         body += '%';
     }
     return body;
+}
+
+}  // namespace
+
+std::string swapsBody(SwapPairs& swapPairs, std::string_view type, std::string_view data,
+                      style::Profile profile) {
+    return bodyOf(swapPairs, type, data, profile);
+}
+
+std::string swapsBody(SwapPairs& swapPairs, std::string_view type, const json::Value& data,
+                      style::Profile profile) {
+    return bodyOf(swapPairs, type, data, profile);
 }
 
 void prefillSwapPairs(SwapPairs& swapPairs, std::string_view data) {

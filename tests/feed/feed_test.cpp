@@ -80,10 +80,13 @@ TEST(Event, TheViewDecodesAlikeAndBorrowsThePayload) {
         if (!v) continue;
         EXPECT_EQ(v->Channel, e->Channel) << message;
         EXPECT_EQ(v->Type, e->Type) << message;
-        EXPECT_EQ(v->Data, e->Data) << message;
-        if (!v->Data.empty()) {
-            EXPECT_GE(v->Data.data(), message.data()) << message;
-            EXPECT_LE(v->Data.data() + v->Data.size(), message.data() + message.size()) << message;
+        EXPECT_EQ(v->Data.raw, e->Data) << message;
+        if (v->Data.raw.empty()) {
+            EXPECT_EQ(v->Data.kind, json::Kind::null) << message;
+        } else {
+            EXPECT_EQ(v->Data.kind, json::parse(v->Data.raw)->kind) << message;
+            EXPECT_GE(v->Data.raw.data(), message.data()) << message;
+            EXPECT_LE(v->Data.raw.data() + v->Data.raw.size(), message.data() + message.size()) << message;
         }
     }
 }

@@ -30,8 +30,8 @@ Record& Record::field(std::string_view name, Raw& target) {
     return bind(name, Type::raw, &target);
 }
 
-Record& Record::field(std::string_view name, RawView& target) {
-    return bind(name, Type::rawView, &target);
+Record& Record::field(std::string_view name, Value& target) {
+    return bind(name, Type::value, &target);
 }
 
 Record& Record::field(std::string_view name, Text& target) {
@@ -138,8 +138,8 @@ bool Record::store(const Binding& b, const Value& v) {
         static_cast<Raw*>(b.target)->bytes.assign(v.raw);
         return true;
     }
-    if (b.type == Type::rawView) {
-        static_cast<RawView*>(b.target)->bytes = v.raw;
+    if (b.type == Type::value) {
+        *static_cast<Value*>(b.target) = v;
         return true;
     }
     if (v.kind == Kind::null) return true;
@@ -165,7 +165,7 @@ bool Record::store(const Binding& b, const Value& v) {
             *static_cast<bool*>(b.target) = v.raw.front() == 't';
             return true;
         case Type::raw:
-        case Type::rawView:
+        case Type::value:
             break;
     }
     return true;

@@ -219,19 +219,22 @@ TEST(Record, ATextFieldBorrowsFromTheDocumentUnlessItMustDecode) {
     }
 }
 
-TEST(Record, ARawViewTakesWhatARawTakesWithoutCopying) {
+TEST(Record, AValueFieldTakesWhatARawTakesWithoutCopying) {
     for (const std::string doc : {R"({"r":{"a":[1,2]}})", R"({"r":null})", R"({"R":"x","r":-1.5e3})", R"({"s":1})",
                                   R"({"r":true,"s":"x"})", R"({"r":[1,})"}) {
         Raw raw{"before"};
-        RawView view{"before"};
-        Record withRaw, withView;
+        Value value{Kind::boolean, "before"};
+        Record withRaw, withValue;
         withRaw.field("r", raw);
-        withView.field("r", view);
-        EXPECT_EQ(withView.decode(doc), withRaw.decode(doc)) << doc;
-        EXPECT_EQ(view.bytes, raw.bytes) << doc;
-        if (view.bytes != "before") {
-            EXPECT_GE(view.bytes.data(), doc.data()) << doc;
-            EXPECT_LE(view.bytes.data() + view.bytes.size(), doc.data() + doc.size()) << doc;
+        withValue.field("r", value);
+        EXPECT_EQ(withValue.decode(doc), withRaw.decode(doc)) << doc;
+        EXPECT_EQ(value.raw, raw.bytes) << doc;
+        if (value.raw != "before") {
+            const auto parsed = parse(value.raw);
+            ASSERT_TRUE(parsed) << doc;
+            EXPECT_EQ(value.kind, parsed->kind) << doc;
+            EXPECT_GE(value.raw.data(), doc.data()) << doc;
+            EXPECT_LE(value.raw.data() + value.raw.size(), doc.data() + doc.size()) << doc;
         }
     }
 }
