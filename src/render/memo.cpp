@@ -85,11 +85,13 @@ std::string details(const std::vector<std::string_view>& runs) {
         if (!r.empty() && r.front() == '{' && contains(r, "}")) r = r.substr(0, r.rfind('}') + 1);
 
         if (r.size() < 6 || isProtoWord(r) || r.front() == '/' || contains(r, "Msg") || looksLikeContract(r)) continue;
-        std::string detail;
+        std::string_view detail;
+        std::string compacted;  // holds the detail of a JSON run
         if (std::any_of(addressPrefixes.begin(), addressPrefixes.end(), [&](std::string_view p) { return r.starts_with(p); })) {
             detail = r;
         } else if (r.front() == '{') {
-            detail = compactJSON(r);
+            compacted = compactJSON(r);
+            detail = compacted;
         } else if (contains(r, ".") && !contains(r, " ")) {
             detail = r;
         } else {
