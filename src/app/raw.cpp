@@ -8,6 +8,7 @@
 #include "app/signals.hpp"
 #include "feed/dial.hpp"
 #include "feed/event.hpp"
+#include "lib/style/style.hpp"
 #include "render/channels.hpp"
 #include "render/render.hpp"
 
@@ -28,21 +29,22 @@ int runRaw(std::string_view url, const feed::ChannelSet& channels) {
     conn.setReadLimit(feed::messageLimit);
 
     render::SwapPairs swapPairs;
+    const style::Profile profile = style::outputProfile();
     std::string message;
-    std::string out;
+    std::string line;
     std::string error;
     ws::MessageType kind;
     while (conn.read(*run, kind, message, error)) {
-        const auto e = feed::decodeEvent(message);
+        // The event borrows from the message, which stays put until the next read.
+        const auto e = feed::decodeEventView(message);
         if (!e || e->Type == "heartbeat") continue;
         // Later lines of the swaps in a snapshot show their pairs.
-        if (e->Channel == "swaps" && e->Type == "snapshot") render::prefillSwapPairs(swapPairs, e->Data);
-        const render::rendered r =
-            render::render(swapPairs, e->Channel, e->Type, std::move(e->Data), std::chrono::system_clock::now());
-        out.assign(r.line);
-        out += '\n';
+        if (e->Channel == "swaps" && e->Type == "snapshot") render::prefillSwapPairs(swapPairs, e->Data.raw);
+        line.clear();
+        render::renderLine(line, swapPairs, e->Channel, e->Type, e->Data, std::chrono::system_clock::now(), profile);
+        line += '\n';
         // One write per event, so a reader of the pipe sees each as it comes.
-        if (!writeAll(1, out)) break;
+        if (!writeAll(1, line)) break;
     }
 
     conn.close(feed::closeNormal, "");

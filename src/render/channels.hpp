@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "lib/json/value.hpp"
 #include "lib/style/style.hpp"
 #include "render/swap_pairs.hpp"
 
@@ -30,14 +31,21 @@ std::string mimirBody(std::string_view type, std::string_view data, bool& noisy)
 
 // pools, for every type but "snapshot".
 std::string poolsBody(std::string_view type, std::string_view data, style::Profile profile);
+// The payload-taking formatters also take a payload the JSON scanner has
+// already accepted (as decodeEventView gives it), and then do not scan it
+// again: the same body as for its bytes.
+std::string poolsBody(std::string_view type, const json::Value& data, style::Profile profile);
 
 // swaps, for every type, "snapshot" included: it reads and writes the pair
 // memory. On "snapshot" render shows snapshotBody whatever this returns.
 std::string swapsBody(SwapPairs& swapPairs, std::string_view type, std::string_view data,
                       style::Profile profile);
+std::string swapsBody(SwapPairs& swapPairs, std::string_view type, const json::Value& data,
+                      style::Profile profile);
 
 // inbound, for every type but "snapshot".
 std::string inboundBody(std::string_view type, std::string_view data, style::Profile profile);
+std::string inboundBody(std::string_view type, const json::Value& data, style::Profile profile);
 
 // Fills the memory from the payload of a swaps "snapshot": a list of swaps
 // with tx_id, source_asset and target_asset. A payload that is not such a
@@ -47,5 +55,6 @@ void prefillSwapPairs(SwapPairs& swapPairs, std::string_view data);
 // mempool, for every type ("snapshot" too). Sets `noisy` for the noisy
 // message types.
 std::string mempoolBody(std::string_view data, bool& noisy, style::Profile profile);
+std::string mempoolBody(const json::Value& data, bool& noisy, style::Profile profile);
 
 }  // namespace tarnel::render

@@ -4,12 +4,17 @@
 #include "lib/text/controls.hpp"
 #include "lib/text/utf8.hpp"
 #include "render/channels.hpp"
+#include "render/columns.hpp"
 #include "render/styles.hpp"
 
 namespace tarnel::render {
 
-std::string inboundBody(std::string_view /*type*/, std::string_view data, style::Profile profile) {
-    std::string chain, gasRate, gasRateUnits, address;
+namespace {
+
+// Data: the payload's bytes, or a json::Value already scanned.
+template <class Data>
+std::string bodyOf(const Data& data, style::Profile profile) {
+    json::Text chain, gasRate, gasRateUnits, address;
     bool halted = false;
     bool outboundFee = false;
     json::Record r;
@@ -21,13 +26,25 @@ std::string inboundBody(std::string_view /*type*/, std::string_view data, style:
         .field("outbound_fee", outboundFee);
     r.decode(data);
 
-    std::string body = text::padRight(text::sanitize(chain), 5);
+    std::string body;
+    body.reserve(64);
+    appendColumn(body, chain.view, 5);
     body += "  ";
-    body += halted ? badStyle.render("HALTED", profile) : goodStyle.render("active", profile);
+    (halted ? badStyle : goodStyle).renderTo(body, halted ? "HALTED" : "active", profile);
     body += "  ";
-    body += dimStyle.render("G", profile);
-    body += text::sanitize(gasRate);
+    dimStyle.renderTo(body, "G", profile);
+    text::appendSanitized(body, gasRate.view);
     return body;
+}
+
+}  // namespace
+
+std::string inboundBody(std::string_view /*type*/, std::string_view data, style::Profile profile) {
+    return bodyOf(data, profile);
+}
+
+std::string inboundBody(std::string_view /*type*/, const json::Value& data, style::Profile profile) {
+    return bodyOf(data, profile);
 }
 
 }  // namespace tarnel::render

@@ -1,6 +1,8 @@
 #include "render/memo.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <vector>
 
 #include "lib/text/base64.hpp"
@@ -24,19 +26,20 @@ bool isProtoWord(std::string_view s) {
 
 // Maximal stretches of printable ASCII, at least three bytes long, in order.
 std::vector<std::string_view> printableRuns(std::string_view bytes) {
+    const auto printable = [](char c) { return c >= 0x20 && c <= 0x7E; };
     std::vector<std::string_view> runs;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i <= bytes.size(); ++i) {
-        const bool printable = i < bytes.size() && bytes[i] >= 0x20 && bytes[i] <= 0x7E;
-        if (printable) continue;
-        if (i - start >= minRun) runs.push_back(bytes.substr(start, i - start));
-        start = i + 1;
+    for (auto at = bytes.begin(); at != bytes.end();) {
+        const auto stop = std::find_if_not(at, bytes.end(), printable);
+        if (static_cast<std::size_t>(stop - at) >= minRun) runs.emplace_back(at, stop);
+        at = stop == bytes.end() ? stop : stop + 1;
     }
     return runs;
 }
 
 std::string typed(std::string_view type, std::string_view rest) {
-    std::string out = text::padRight(type, typeWidth);
+    std::string out;
+    out.reserve(typeWidth + 1 + rest.size());
+    text::appendPadRight(out, type, typeWidth);
     out += ' ';
     out += rest;
     return out;
@@ -44,7 +47,7 @@ std::string typed(std::string_view type, std::string_view rest) {
 
 // The message type a run names: a type URL names it after its last "."; a
 // bare word from its "Msg" to the next ".".
-void takeType(std::string_view run, std::string& type) {
+void takeType(std::string_view run, std::string_view& type) {
     if (!contains(run, "Msg")) return;
     if (run.front() == '/') {
         std::string_view t = run.substr(1);
@@ -57,10 +60,10 @@ void takeType(std::string_view run, std::string& type) {
     type = t.substr(0, t.find('.'));
 }
 
-std::string depositFallback(const std::vector<std::string_view>& runs) {
+std::string_view depositFallback(const std::vector<std::string_view>& runs) {
     for (const std::string_view r : runs) {
         if (isProtoWord(r) || r.front() == '/' || contains(r, "Msg")) continue;
-        if (contains(r, ":") || contains(r, "/")) return std::string(r);
+        if (contains(r, ":") || contains(r, "/")) return r;
     }
     return {};
 }
@@ -82,11 +85,13 @@ std::string details(const std::vector<std::string_view>& runs) {
         if (!r.empty() && r.front() == '{' && contains(r, "}")) r = r.substr(0, r.rfind('}') + 1);
 
         if (r.size() < 6 || isProtoWord(r) || r.front() == '/' || contains(r, "Msg") || looksLikeContract(r)) continue;
-        std::string detail;
+        std::string_view detail;
+        std::string compacted;  // holds the detail of a JSON run
         if (std::any_of(addressPrefixes.begin(), addressPrefixes.end(), [&](std::string_view p) { return r.starts_with(p); })) {
             detail = r;
         } else if (r.front() == '{') {
-            detail = compactJSON(r);
+            compacted = compactJSON(r);
+            detail = compacted;
         } else if (contains(r, ".") && !contains(r, " ")) {
             detail = r;
         } else {
@@ -118,26 +123,29 @@ std::string words(const std::vector<std::string_view>& runs) {
 }  // namespace
 
 bool isTCMemo(std::string_view s) {
-    // Most runs begin with a letter no prefix begins with.
+    // The prefixes a first byte can begin, one bit each: most runs begin
+    // with a letter no prefix begins with, and the rest rule out all but a few.
+    static_assert(memoPrefixes.size() <= 32);
     static constexpr auto firsts = [] {
-        std::array<bool, 256> t{};
-        for (const std::string_view prefix : memoPrefixes) {
-            const auto c = static_cast<unsigned char>(prefix.front());
-            t[c] = true;
-            if (c >= 'A' && c <= 'Z') t[c - 'A' + 'a'] = true;
-            if (c >= 'a' && c <= 'z') t[c - 'a' + 'A'] = true;
+        std::array<std::uint32_t, 256> t{};
+        for (std::size_t i = 0; i < memoPrefixes.size(); ++i) {
+            const auto c = static_cast<unsigned char>(memoPrefixes[i].front());
+            const std::uint32_t bit = std::uint32_t{1} << i;
+            t[c] |= bit;
+            if (c >= 'A' && c <= 'Z') t[c - 'A' + 'a'] |= bit;
+            if (c >= 'a' && c <= 'z') t[c - 'a' + 'A'] |= bit;
         }
         return t;
     }();
-    if (s.size() < 3 || !firsts[static_cast<unsigned char>(s.front())]) return false;
-    return std::any_of(memoPrefixes.begin(), memoPrefixes.end(), [&](std::string_view prefix) {
-        if (s.size() < prefix.size()) return false;
-        const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
-        for (std::size_t i = 0; i < prefix.size(); ++i) {
-            if (upper(s[i]) != upper(prefix[i])) return false;
-        }
-        return true;
-    });
+    if (s.size() < 3) return false;
+    const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+    for (std::uint32_t maybe = firsts[static_cast<unsigned char>(s.front())]; maybe != 0; maybe &= maybe - 1) {
+        const std::string_view prefix = memoPrefixes[static_cast<std::size_t>(std::countr_zero(maybe))];
+        if (s.size() >= prefix.size() &&
+            std::equal(prefix.begin(), prefix.end(), s.begin(), [&](char p, char c) { return upper(p) == upper(c); }))
+            return true;
+    }
+    return false;
 }
 
 std::string_view cleanMemo(std::string_view s) {
@@ -152,15 +160,17 @@ bool looksLikeContract(std::string_view s) {
 std::string decodeMemo(std::string_view tx) { return decodeMemo(tx, style::outputProfile()); }
 
 std::string decodeMemo(std::string_view tx, style::Profile profile) {
-    const auto decoded = text::base64Decode(tx);
-    if (!decoded) {
+    std::string decoded;
+    if (!text::base64Decode(tx, decoded)) {
         if (tx.size() <= 40) return text::sanitize(tx);
         return text::sanitize(tx.substr(0, 40)) + "...";
     }
-    const std::vector<std::string_view> runs = printableRuns(*decoded);
+    const std::vector<std::string_view> runs = printableRuns(decoded);
 
-    std::string memo;
-    std::string type;
+    // Views of the decoded bytes, but for the text a MsgSend falls back on.
+    std::string_view memo;
+    std::string_view type;
+    std::string sent;
     for (const std::string_view r : runs) {
         // The longest memo wins: a run no longer than the memo cannot, and
         // cleanMemo of r is r or r less its first byte.
@@ -174,7 +184,10 @@ std::string decodeMemo(std::string_view tx, style::Profile profile) {
         takeType(r, type);
     }
     if (memo.empty() && type == "MsgDeposit") memo = depositFallback(runs);
-    if (memo.empty() && type == "MsgSend") memo = sendFallback(runs);
+    if (memo.empty() && type == "MsgSend") {
+        sent = sendFallback(runs);
+        memo = sent;
+    }
 
     if (!memo.empty()) {
         const std::string_view cleaned = cleanMemo(memo);
@@ -182,7 +195,7 @@ std::string decodeMemo(std::string_view tx, style::Profile profile) {
     }
     if (!type.empty()) {
         const std::string found = details(runs);
-        return found.empty() ? type : typed(type, found);
+        return found.empty() ? std::string(type) : typed(type, found);
     }
     if (std::string w = words(runs); !w.empty()) return w;
     std::string plain = "tx ";
@@ -192,8 +205,17 @@ std::string decodeMemo(std::string_view tx, style::Profile profile) {
 }
 
 bool namesNoisyType(std::string_view summary) {
-    return std::any_of(noisyMsgTypes.begin(), noisyMsgTypes.end(),
-                       [&](std::string_view name) { return contains(summary, name); });
+    // Every noisy type begins with "Msg": only where the summary has one can
+    // a name begin.
+    static_assert(std::all_of(noisyMsgTypes.begin(), noisyMsgTypes.end(),
+                              [](std::string_view name) { return name.starts_with("Msg"); }));
+    for (std::size_t at = summary.find("Msg"); at != std::string_view::npos; at = summary.find("Msg", at + 1)) {
+        const std::string_view rest = summary.substr(at);
+        if (std::any_of(noisyMsgTypes.begin(), noisyMsgTypes.end(),
+                        [&](std::string_view name) { return rest.starts_with(name); }))
+            return true;
+    }
+    return false;
 }
 
 }  // namespace tarnel::render

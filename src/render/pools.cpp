@@ -5,12 +5,17 @@
 #include "lib/text/utf8.hpp"
 #include "render/assets.hpp"
 #include "render/channels.hpp"
+#include "render/columns.hpp"
 #include "render/styles.hpp"
 
 namespace tarnel::render {
 
-std::string poolsBody(std::string_view /*type*/, std::string_view data, style::Profile profile) {
-    std::string asset, balanceRune, balanceAsset, status, poolAPY;
+namespace {
+
+// Data: the payload's bytes, or a json::Value already scanned.
+template <class Data>
+std::string bodyOf(const Data& data, style::Profile profile) {
+    json::Text asset, balanceRune, balanceAsset, status, poolAPY;
     json::Record r;
     r.field("asset", asset)
         .field("balance_rune", balanceRune)
@@ -20,18 +25,30 @@ std::string poolsBody(std::string_view /*type*/, std::string_view data, style::P
     r.decode(data);
 
     // Pools show the chain too: ETH.USDC, not USDC.
-    std::string body = text::padRight(text::sanitize(cutAtDash(asset)), 14);
+    std::string body;
+    body.reserve(96);
+    appendColumn(body, cutAtDash(asset.view), 14);
     body += ' ';
-    body += dimStyle.render("R", profile);
-    body += text::padRight(text::sanitize(shortAmount(balanceRune)), 14);
+    dimStyle.renderTo(body, "R", profile);
+    appendColumn(body, shortAmount(balanceRune.view), 14);
     body += ' ';
-    body += dimStyle.render("A", profile);
-    body += text::padRight(text::sanitize(shortAmount(balanceAsset)), 14);
-    if (status != "Available") {
+    dimStyle.renderTo(body, "A", profile);
+    appendColumn(body, shortAmount(balanceAsset.view), 14);
+    if (status.view != "Available") {
         body += "  ";
-        body += warnStyle.render(text::sanitize(status), profile);
+        warnStyle.renderTo(body, text::sanitize(status.view), profile);
     }
     return body;
+}
+
+}  // namespace
+
+std::string poolsBody(std::string_view /*type*/, std::string_view data, style::Profile profile) {
+    return bodyOf(data, profile);
+}
+
+std::string poolsBody(std::string_view /*type*/, const json::Value& data, style::Profile profile) {
+    return bodyOf(data, profile);
 }
 
 }  // namespace tarnel::render

@@ -3,6 +3,7 @@
 #include "lib/text/controls.hpp"
 #include "lib/text/utf8.hpp"
 #include "render/channels.hpp"
+#include "render/columns.hpp"
 #include "render/styles.hpp"
 
 namespace tarnel::render {
@@ -30,23 +31,59 @@ void appendUtcClock(std::string& out, std::chrono::system_clock::time_point now)
 // is one code point and becomes one U+FFFD, so the padding is the same
 // before and after the scrub.
 std::string column(std::string_view feedText, std::size_t width) {
-    if (text::isClean(feedText)) return text::padRight(feedText, width);
-    return text::padRight(text::sanitize(feedText), width);
+    std::string out;
+    appendColumn(out, feedText, width);
+    return out;
 }
 
-std::string body(SwapPairs& swapPairs, std::string_view channel, std::string_view type, std::string_view data,
+const style::Style& typeStyle(std::string_view type) {
+    return type == "new" || type == "new_tx" || type == "complete" ? goodStyle
+           : type == "remove"                                       ? badStyle
+                                                                    : dimStyle;
+}
+
+void appendType(std::string& out, std::string_view type, style::Profile profile) {
+    typeStyle(type).renderTo(out, column(type == "new_tx" ? "new" : type, 9), profile);
+}
+
+std::string_view bytesOf(std::string_view data) { return data; }
+std::string_view bytesOf(const json::Value& data) { return data.raw; }
+
+// Data: the payload's bytes, or a json::Value already scanned.
+template <class Data>
+std::string body(SwapPairs& swapPairs, std::string_view channel, std::string_view type, const Data& data,
                  bool& noisy, style::Profile profile) {
     const bool snapshot = type == "snapshot";
     if (channel == "mempool") return mempoolBody(data, noisy, profile);
     if (channel == "swaps") {
         // The swaps formatter sees snapshots too: it keeps the pair memory.
         std::string swaps = swapsBody(swapPairs, type, data, profile);
-        return snapshot ? snapshotBody(profile) : swaps;
+        if (snapshot) return snapshotBody(profile);
+        return swaps;
     }
-    if (channel == "mimir") return snapshot ? snapshotBody(profile) : mimirBody(type, data, noisy);
+    if (channel == "mimir") return snapshot ? snapshotBody(profile) : mimirBody(type, bytesOf(data), noisy);
     if (channel == "pools") return snapshot ? snapshotBody(profile) : poolsBody(type, data, profile);
     if (channel == "inbound") return snapshot ? snapshotBody(profile) : inboundBody(type, data, profile);
-    return fallbackBody(data);
+    return fallbackBody(bytesOf(data));
+}
+
+template <class Data>
+void appendLine(std::string& out, SwapPairs& swapPairs, std::string_view channel, std::string_view type,
+                const Data& data, std::chrono::system_clock::time_point now, style::Profile profile, bool& noisy) {
+    const std::string text = body(swapPairs, channel, type, data, noisy, profile);
+
+    std::string clock;
+    appendUtcClock(clock, now);
+
+    // Four styled columns of a few dozen bytes plus the body.
+    out.reserve(out.size() + 96 + channel.size() + type.size() + text.size());
+    dimStyle.renderTo(out, clock, profile);
+    out.push_back(' ');
+    channelStyle(channel).renderTo(out, column(channel, 8), profile);
+    out.push_back(' ');
+    appendType(out, type, profile);
+    out.push_back(' ');
+    out.append(text);
 }
 
 }  // namespace
@@ -61,33 +98,30 @@ rendered render(SwapPairs& swapPairs, std::string_view channel, std::string_view
     rendered r;
     r.ts = now;
     r.raw = std::move(data);
-    const std::string text = body(swapPairs, channel, type, r.raw, r.noisy, profile);
-
-    std::string clock;
-    appendUtcClock(clock, now);
-
-    // Four styled columns of a few dozen bytes plus the body.
-    r.line.reserve(96 + channel.size() + type.size() + text.size());
-    dimStyle.renderTo(r.line, clock, profile);
-    r.line.push_back(' ');
-    channelStyle(channel).renderTo(r.line, column(channel, 8), profile);
-    r.line.push_back(' ');
-    r.line.append(formatType(type, profile));
-    r.line.push_back(' ');
-    r.line.append(text);
-
+    appendLine(r.line, swapPairs, channel, type, r.raw, now, profile, r.noisy);
     r.channel = channel;
     r.typ = type;
     return r;
 }
 
+void renderLine(std::string& out, SwapPairs& swapPairs, std::string_view channel, std::string_view type,
+                std::string_view data, std::chrono::system_clock::time_point now, style::Profile profile) {
+    bool noisy = false;
+    appendLine(out, swapPairs, channel, type, data, now, profile, noisy);
+}
+
+void renderLine(std::string& out, SwapPairs& swapPairs, std::string_view channel, std::string_view type,
+                const json::Value& data, std::chrono::system_clock::time_point now, style::Profile profile) {
+    bool noisy = false;
+    appendLine(out, swapPairs, channel, type, data, now, profile, noisy);
+}
+
 std::string formatType(std::string_view type) { return formatType(type, style::outputProfile()); }
 
 std::string formatType(std::string_view type, style::Profile profile) {
-    const style::Style& style = type == "new" || type == "new_tx" || type == "complete" ? goodStyle
-                                : type == "remove"                                       ? badStyle
-                                                                                          : dimStyle;
-    return style.render(column(type == "new_tx" ? "new" : type, 9), profile);
+    std::string out;
+    appendType(out, type, profile);
+    return out;
 }
 
 }  // namespace tarnel::render

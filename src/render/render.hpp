@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "lib/json/value.hpp"
 #include "lib/style/style.hpp"
 #include "render/swap_pairs.hpp"
 
@@ -30,6 +31,16 @@ rendered render(SwapPairs& swapPairs, std::string_view channel, std::string_view
 // The same for a given colour profile instead of standard output's.
 rendered render(SwapPairs& swapPairs, std::string_view channel, std::string_view type,
                 std::string data, std::chrono::system_clock::time_point now, style::Profile profile);
+
+// The display line alone, appended to `out`: what render puts in `line`, for
+// a caller that keeps nothing else of the event.
+void renderLine(std::string& out, SwapPairs& swapPairs, std::string_view channel, std::string_view type,
+                std::string_view data, std::chrono::system_clock::time_point now, style::Profile profile);
+// The same for a payload the JSON scanner has already accepted (as
+// decodeEventView gives it; kind null and no bytes for none), which is then
+// not scanned again.
+void renderLine(std::string& out, SwapPairs& swapPairs, std::string_view channel, std::string_view type,
+                const json::Value& data, std::chrono::system_clock::time_point now, style::Profile profile);
 
 // The type column: "new_tx" shows as "new", padded to 9 characters, styled by
 // the type as received.

@@ -1,3 +1,4 @@
+#include <charconv>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "lib/text/utf8.hpp"
 #include "render/assets.hpp"
 #include "render/channels.hpp"
+#include "render/columns.hpp"
 #include "render/hash_style.hpp"
 #include "render/styles.hpp"
 
@@ -16,13 +18,15 @@ namespace {
 
 constexpr std::string_view arrow = " -> ";
 
+// Strings borrow from the payload, which outlives the body being built.
 struct SwapPayload {
-    std::string txId, sourceAsset, targetAsset, deposit, in, out;
+    json::Text txId, sourceAsset, targetAsset, deposit, in, out;
     std::int64_t lastHeight = 0, count = 0, quantity = 0;
 };
 
-SwapPayload decodeSwap(std::string_view data) {
-    SwapPayload p;
+// Data: the payload's bytes, or a json::Value already scanned.
+template <class Data>
+void decodeSwap(const Data& data, SwapPayload& p) {
     json::Record r;
     r.field("tx_id", p.txId)
         .field("source_asset", p.sourceAsset)
@@ -34,7 +38,6 @@ SwapPayload decodeSwap(std::string_view data) {
         .field("in", p.in)
         .field("out", p.out);
     r.decode(data);
-    return p;
 }
 
 std::string pairText(std::string_view src, std::string_view dst) {
@@ -54,58 +57,85 @@ std::int64_t percent(std::int64_t count, std::int64_t quantity) {
     return q > 100 ? 100 : q;
 }
 
+void appendNumber(std::string& out, std::int64_t n, bool padLeft, std::size_t width) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    const std::string_view number(digits, static_cast<std::size_t>(end - digits));
+    if (padLeft) {
+        text::appendPadLeft(out, number, width);
+    } else {
+        text::appendPadRight(out, number, width);
+    }
+}
+
+template <class Data>
+std::string bodyOf(SwapPairs& swapPairs, std::string_view type, const Data& data, style::Profile profile) {
+    SwapPayload p;
+    decodeSwap(data, p);
+    const std::string_view txId = p.txId.view;
+    const std::string_view shortId = text::cutBytes(txId, 8);
+
+    // The pair shown: from the event's assets, or from the memory for an
+    // event that omits them.
+    std::string pair;
+    const auto fromAssets = [&] { return pairText(shortAsset(p.sourceAsset.view), shortAsset(p.targetAsset.view)); };
+    if (!p.sourceAsset.view.empty() && !txId.empty()) {
+        pair = fromAssets();
+        swapPairs.set(txId, pair);
+    } else if (p.sourceAsset.view.empty() && !txId.empty()) {
+        const auto remembered = swapPairs.get(txId);
+        // A remembered pair is "SRC -> DST" split at its first arrow and joined
+        // again: the text itself.
+        pair = remembered && remembered->find(arrow) != std::string_view::npos ? std::string(*remembered) : fromAssets();
+    } else {
+        pair = fromAssets();
+    }
+
+    std::string body;
+    body.reserve(128);
+    hashStyle(shortId).renderTo(body, text::sanitize(shortId), profile);
+    body += "  ";
+    appendColumn(body, pair, 20);
+
+    if (type == "new") {
+        body += "  deposit=";
+        text::appendSanitized(body, shortAmount(p.deposit.view));
+    } else if (type == "complete") {
+        body += "  ";
+        goodStyle.renderTo(body, "done", profile);
+        swapPairs.remove(txId);
+    } else if (type == "snapshot") {
+        return "";  // the line shows "snapshot received"; only the memory mattered
+    } else {
+        const std::string i = shortAmount(p.in.view);
+        const std::string o = shortAmount(p.out.view);
+        if (i != "0" || o != "0") {
+            body += "  in=";
+            appendColumn(body, i, 10);
+            body += " out=";
+            appendColumn(body, o, 10);
+        }
+        body += "  ";
+        appendNumber(body, p.count, true, 3);
+        body += '/';
+        appendNumber(body, p.quantity, false, 3);
+        body += "  ";
+        appendNumber(body, percent(p.count, p.quantity), true, 3);
+        body += '%';
+    }
+    return body;
+}
+
 }  // namespace
 
 std::string swapsBody(SwapPairs& swapPairs, std::string_view type, std::string_view data,
                       style::Profile profile) {
-    const SwapPayload p = decodeSwap(data);
-    std::string src = shortAsset(p.sourceAsset);
-    std::string dst = shortAsset(p.targetAsset);
-    const std::string_view shortId = text::cutBytes(p.txId, 8);
+    return bodyOf(swapPairs, type, data, profile);
+}
 
-    if (!p.sourceAsset.empty() && !p.txId.empty()) {
-        swapPairs.set(p.txId, pairText(src, dst));
-    } else if (p.sourceAsset.empty() && !p.txId.empty()) {
-        if (const auto remembered = swapPairs.get(p.txId)) {
-            const std::size_t at = remembered->find(arrow);
-            if (at != std::string_view::npos) {
-                src = remembered->substr(0, at);
-                dst = remembered->substr(at + arrow.size());
-            }
-        }
-    }
-
-    std::string body = hashStyle(shortId).render(text::sanitize(shortId), profile);
-    body += "  ";
-    body += text::padRight(text::sanitize(pairText(src, dst)), 20);
-
-    if (type == "new") {
-        body += "  deposit=";
-        body += text::sanitize(shortAmount(p.deposit));
-    } else if (type == "complete") {
-        body += "  ";
-        body += goodStyle.render("done", profile);
-        swapPairs.remove(p.txId);
-    } else if (type == "snapshot") {
-        return "";  // the line shows "snapshot received"; only the memory mattered
-    } else {
-        const std::string i = shortAmount(p.in);
-        const std::string o = shortAmount(p.out);
-        if (i != "0" || o != "0") {
-            body += "  in=";
-            body += text::padRight(text::sanitize(i), 10);
-            body += " out=";
-            body += text::padRight(text::sanitize(o), 10);
-        }
-        body += "  ";
-        body += text::padLeft(std::to_string(p.count), 3);
-        body += '/';
-        body += text::padRight(std::to_string(p.quantity), 3);
-        body += "  ";
-        body += text::padLeft(std::to_string(percent(p.count, p.quantity)), 3);
-        body += '%';
-    }
-    return body;
+std::string swapsBody(SwapPairs& swapPairs, std::string_view type, const json::Value& data,
+                      style::Profile profile) {
+    return bodyOf(swapPairs, type, data, profile);
 }
 
 void prefillSwapPairs(SwapPairs& swapPairs, std::string_view data) {

@@ -70,6 +70,27 @@ TEST(Event, DecodesTheEnvelope) {
     }
 }
 
+TEST(Event, TheViewDecodesAlikeAndBorrowsThePayload) {
+    for (const std::string message : {R"({"channel":"pools","type":"update","data": {"a":1} })",
+                                      R"({"DATA":[1,"x"],"channel":"mempool"})", R"({"data":null})",
+                                      R"({"channel":"swaps"})", "null", R"({"channel":7,"data":{}})"}) {
+        const auto e = decodeEvent(message);
+        const auto v = decodeEventView(message);
+        ASSERT_EQ(v.has_value(), e.has_value()) << message;
+        if (!v) continue;
+        EXPECT_EQ(v->Channel, e->Channel) << message;
+        EXPECT_EQ(v->Type, e->Type) << message;
+        EXPECT_EQ(v->Data.raw, e->Data) << message;
+        if (v->Data.raw.empty()) {
+            EXPECT_EQ(v->Data.kind, json::Kind::null) << message;
+        } else {
+            EXPECT_EQ(v->Data.kind, json::parse(v->Data.raw)->kind) << message;
+            EXPECT_GE(v->Data.raw.data(), message.data()) << message;
+            EXPECT_LE(v->Data.raw.data() + v->Data.raw.size(), message.data() + message.size()) << message;
+        }
+    }
+}
+
 TEST(Dial, OptionsCarryTheProgramAndTheOffer) {
     EXPECT_EQ(dialOptions().userAgent, "mossgrove-tarnel/1.0.0");
     EXPECT_TRUE(dialOptions().compress);

@@ -237,6 +237,51 @@ TEST(Render, EveryChannelThroughTheLine) {
     EXPECT_FALSE(line("inbound", "update", "{}").noisy);
 }
 
+TEST(Formatters, EscapedPayloadStringsAreShownDecoded) {
+    SwapPairs pairs;
+    EXPECT_EQ(swapsBody(pairs, "new", R"({"tx_id":"\u0041BCDE","source_asset":"BTC.\u0042TC","deposit":"5\u0030"})",
+                        Profile::none),
+              "ABCDE  BTC -> ?" + sp(12) + "  deposit=0.00000050");
+    EXPECT_EQ(pairs.get("ABCDE"), "BTC -> ?");
+    EXPECT_EQ(poolsBody("update", R"({"asset":"BTC.\u0042TC","balance_rune":"1","status":"St\u0061ged"})", Profile::none),
+              "BTC.BTC" + sp(8) + "R0.00000001" + sp(4) + " A0" + sp(13) + "  Staged");
+    EXPECT_EQ(inboundBody("update", R"({"chain":"\u0042TC","gas_rate":"1\u0032"})", Profile::none), "BTC    active  G12");
+}
+
+TEST(Formatters, AnAlreadyScannedPayloadGivesTheSameBodyAndLine) {
+    using namespace std::chrono;
+    const auto noon = sys_days{2026y / December / 15} + hours(12);
+    const std::vector<std::string> payloads = {
+        R"({"tx_id":"9F3A1C2B7D","source_asset":"BTC.BTC","target_asset":"ETH.ETH","deposit":"5","count":1,"quantity":2})",
+        R"({"tx_id":"9F3A1C2B7D","in":"150000000","out":"7","count":3,"quantity":10,"x":{"y":[1,"}"]}})",
+        R"({"TX_ID":"A\u0042C","count":"1","quantity":2.5})",
+        R"({"asset":"ETH.USDC-0X1","balance_rune":"1","balance_asset":"0","status":"Staged"})",
+        R"({"chain":"BTC","halted":true,"gas_rate":"12"})",
+        R"({"tx":"ChwvdHlwZXMuTXNnT2JzZXJ2ZWRUeE91dFZvdGVyEgt0aG9yMWFiY2RlZg=="})",
+        R"({"key":"MAXRUNESUPPLY","value":1})",
+        R"({"tx":7,"asset":null})",
+        "[1,2]", R"("text")", "null", "",
+    };
+    for (const char* channel : {"swaps", "pools", "inbound", "mempool", "mimir", "other"}) {
+        for (const char* type : {"new", "update", "complete", "snapshot"}) {
+            for (const std::string& payload : payloads) {
+                // An absent payload is kind null with no bytes.
+                const json::Value scanned = payload.empty() ? json::Value{json::Kind::null, {}} : *json::parse(payload);
+                SwapPairs bytesPairs, scannedPairs;
+                std::string fromBytes, fromScanned;
+                for (int round = 0; round < 2; ++round) {  // the second round sees the pair memory
+                    fromBytes.clear();
+                    fromScanned.clear();
+                    renderLine(fromBytes, bytesPairs, channel, type, std::string_view(payload), noon, Profile::ansi256);
+                    renderLine(fromScanned, scannedPairs, channel, type, scanned, noon, Profile::ansi256);
+                    EXPECT_EQ(fromScanned, fromBytes) << channel << " " << type << " " << payload;
+                }
+                EXPECT_EQ(fromBytes, render(bytesPairs, channel, type, payload, noon, Profile::ansi256).line);
+            }
+        }
+    }
+}
+
 TEST(Formatters, FeedTextIsScrubbedEverywhere) {
     SwapPairs pairs;
     bool noisy = false;

@@ -114,6 +114,10 @@ TEST(MemoHelpers, NoiseIsASubstringMatch) {
     EXPECT_TRUE(namesNoisyType("MsgSetVersion"));
     EXPECT_FALSE(namesNoisyType(pad("MsgSend") + "=:BTC.BTC:bc1"));
     EXPECT_FALSE(namesNoisyType("msgsetversion"));
+    // Found anywhere, also after other "Msg" words and inside a word.
+    EXPECT_TRUE(namesNoisyType("MsgSend MsgMsgSolvency"));
+    EXPECT_TRUE(namesNoisyType("xMsgTssPoolx"));
+    EXPECT_FALSE(namesNoisyType("MsgTssPoo MsgNetworkFe Msg"));
 }
 
 }  // namespace

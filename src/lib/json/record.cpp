@@ -30,18 +30,26 @@ Record& Record::field(std::string_view name, Raw& target) {
     return bind(name, Type::raw, &target);
 }
 
+Record& Record::field(std::string_view name, Value& target) {
+    return bind(name, Type::value, &target);
+}
+
+Record& Record::field(std::string_view name, Text& target) {
+    return bind(name, Type::text, &target);
+}
+
 // One pass: the members of a top-level object are picked up while the
 // document is scanned. A field remembers the last member that fits it (a
 // member of another type leaves it as it was), and nothing is stored until
 // the whole document has proved valid.
 Status Record::decode(std::string_view doc) const {
-    struct Taken {
-        Value value;
-        bool set = false;
-    };
+    static_assert(maxFields <= 32, "one bit per field in Sink::takenBits");
     struct Sink {
+        explicit Sink(const Record& r) : record(r) {}
+
         const Record& record;
-        std::array<Taken, maxFields> taken{};
+        std::array<Value, maxFields> taken;  // where takenBits has the field's bit
+        std::uint32_t takenBits = 0;
         bool mismatch = false;
         int depth = 0;
         const Binding* current = nullptr;  // the field of the member being read
@@ -64,16 +72,18 @@ Status Record::decode(std::string_view doc) const {
             if (depth == 1 && current != nullptr) take({detail::kindOf(token.front()), token});
         }
         void take(const Value& v) {
-            if (v.kind == Kind::null && current->type != Type::raw) {
+            if (v.kind == Kind::null && !takesAny(current->type)) {
                 // null leaves the field as it was, and is no mismatch.
             } else if (fits(*current, v)) {
-                taken[static_cast<std::size_t>(current - record.bindings_.data())] = {v, true};
+                const auto i = static_cast<std::size_t>(current - record.bindings_.data());
+                taken[i] = v;
+                takenBits |= std::uint32_t{1} << i;
             } else {
                 mismatch = true;
             }
             current = nullptr;
         }
-    } sink{*this};
+    } sink(*this);
 
     std::string_view raw;
     if (!detail::walk(doc, sink, raw)) return Status::invalid;
@@ -81,17 +91,17 @@ Status Record::decode(std::string_view doc) const {
     if (kind == Kind::null) return Status::ok;
     if (kind != Kind::object) return Status::mismatch;
     for (std::size_t i = 0; i < count_; ++i) {
-        if (sink.taken[i].set) store(bindings_[i], sink.taken[i].value);
+        if (sink.takenBits >> i & 1u) store(bindings_[i], sink.taken[i]);
     }
     return sink.mismatch ? Status::mismatch : Status::ok;
 }
 
 // Whether a member's value can go into its field.
 bool Record::fits(const Binding& b, const Value& v) {
-    if (b.type == Type::raw) return true;
+    if (takesAny(b.type)) return true;
     switch (v.kind) {
         case Kind::null: return false;
-        case Kind::string: return b.type == Type::string;
+        case Kind::string: return b.type == Type::string || b.type == Type::text;
         case Kind::boolean: return b.type == Type::boolean;
         case Kind::number: return b.type == Type::int64 && toInt64(v).has_value();
         default: return false;
@@ -100,6 +110,13 @@ bool Record::fits(const Binding& b, const Value& v) {
 
 const Record::Binding* Record::select(std::string_view key) const {
     const std::string_view content = detail::unquote(key);
+    // Nearly every key is some field's plain name, byte for byte. A key equal
+    // to a plain name is plain itself and can equal no other kind of name, so
+    // the first plain name it equals is what the passes below would find.
+    for (std::size_t i = 0; i < count_; ++i) {
+        const Binding& b = bindings_[i];
+        if (b.plainName && content == b.name) return &b;
+    }
     const bool plainKey = detail::plainAscii(content);
     for (std::size_t i = 0; i < count_; ++i) {
         const Binding& b = bindings_[i];
@@ -121,12 +138,22 @@ bool Record::store(const Binding& b, const Value& v) {
         static_cast<Raw*>(b.target)->bytes.assign(v.raw);
         return true;
     }
+    if (b.type == Type::value) {
+        *static_cast<Value*>(b.target) = v;
+        return true;
+    }
     if (v.kind == Kind::null) return true;
     switch (b.type) {
         case Type::string:
             if (v.kind != Kind::string) return false;
             decodeString(v.raw, *static_cast<std::string*>(b.target));
             return true;
+        case Type::text: {
+            if (v.kind != Kind::string) return false;
+            Text& text = *static_cast<Text*>(b.target);
+            text.view = decodeStringView(v.raw, text.storage);
+            return true;
+        }
         case Type::int64: {
             const std::optional<std::int64_t> n = toInt64(v);
             if (!n) return false;
@@ -138,6 +165,7 @@ bool Record::store(const Binding& b, const Value& v) {
             *static_cast<bool*>(b.target) = v.raw.front() == 't';
             return true;
         case Type::raw:
+        case Type::value:
             break;
     }
     return true;

@@ -10,13 +10,14 @@
 // failing an exact match with any field, equals it without regard to letter
 // case (ASCII and simple Unicode case folding: "KIND" with a KELVIN SIGN
 // selects "kind"). Unknown members are ignored; a member given twice keeps the
-// later value; null leaves a field as it was (a Raw field keeps the bytes
-// null). A member whose value has another type than its field leaves that
-// field as it was and the others are still filled.
+// later value; null leaves a field as it was (a Raw or Value field keeps
+// the null). A member whose value has another type than its field
+// leaves that field as it was and the others are still filled.
 //
-// Types: a string field takes a JSON string (decoded); an int64 field an
-// integer literal within 64 bits (1.0, 1e3 and out-of-range numbers do not
-// fit); a bool field true or false; a Raw field any value, byte for byte.
+// Types: a string field takes a JSON string (decoded), and so does a Text
+// field; an int64 field an integer literal within 64 bits (1.0, 1e3 and
+// out-of-range numbers do not fit); a bool field true or false; a Raw or
+// Value field any value, byte for byte.
 //
 // Fields are bound by pointer: the targets must outlive the Record, and the
 // names must stay valid (string literals, typically). Decoding allocates
@@ -43,12 +44,25 @@ struct Raw {
     std::string bytes;
 };
 
+// A string field that copies only when it must: `view` is the decoded text,
+// a view of the document itself when the string needs no decoding (no escape,
+// valid UTF-8), of `storage` otherwise. It stays valid while the document's
+// bytes do and the Text is not moved.
+struct Text {
+    std::string_view view;
+    std::string storage;
+};
+
 class Record {
 public:
     Record& field(std::string_view name, std::string& target);
     Record& field(std::string_view name, std::int64_t& target);
     Record& field(std::string_view name, bool& target);
     Record& field(std::string_view name, Raw& target);
+    Record& field(std::string_view name, Text& target);
+    // The value as scanned, kind and exact bytes: a view into the document,
+    // valid while its bytes are.
+    Record& field(std::string_view name, Value& target);
 
     // The whole document: an object fills the fields; null changes nothing
     // (ok); any other value is a mismatch.
@@ -57,7 +71,9 @@ public:
     Status decode(const Value& v) const;
 
 private:
-    enum class Type { string, int64, boolean, raw };
+    enum class Type { string, int64, boolean, raw, value, text };
+    // Raw and Value fields take any value, null included.
+    static bool takesAny(Type t) { return t == Type::raw || t == Type::value; }
     struct Binding {
         std::string_view name;
         Type type;
@@ -72,7 +88,7 @@ private:
     static bool fits(const Binding& b, const Value& v);
 
     static constexpr std::size_t maxFields = 16;
-    std::array<Binding, maxFields> bindings_{};
+    std::array<Binding, maxFields> bindings_;  // the first count_ are bound
     std::size_t count_ = 0;
 };
 

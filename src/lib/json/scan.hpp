@@ -12,6 +12,7 @@
 // parse hands it a sink that does nothing; reindent one that writes.
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -46,8 +47,19 @@ inline const char* skipSpace(const char* p, const char* end) {
     return p;
 }
 
+// How many bytes of a word loaded from memory come before the first one a
+// word test flagged (flags: a high bit per byte, not zero). The tests flag
+// the first stop exactly and can only wrongly flag bytes after it, so on a
+// little-endian machine the lowest flag is the stop; elsewhere this says 0
+// and the caller goes on byte by byte.
+inline std::size_t bytesBeforeFlag(std::uint64_t flags) {
+    if constexpr (std::endian::native == std::endian::little) return static_cast<std::size_t>(std::countr_zero(flags)) / 8;
+    return 0;
+}
+
 // Eight bytes at a time past string content that holds no quote, backslash
-// or control byte (the word tests are exact for "some byte is").
+// or control byte (the word tests are exact for "some byte is"): returns the
+// first such byte, or a point less than eight bytes before the end.
 inline const char* skipPlainString(const char* p, const char* end) {
     constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
     while (end - p >= 8) {
@@ -56,7 +68,7 @@ inline const char* skipPlainString(const char* p, const char* end) {
         const std::uint64_t quote = v ^ (ones * '"'), backslash = v ^ (ones * '\\');
         const std::uint64_t stops = ((quote - ones) & ~quote) | ((backslash - ones) & ~backslash) |
                                     ((v - ones * 0x20) & ~v);
-        if (stops & highs) break;
+        if ((stops & highs) != 0) return p + bytesBeforeFlag(stops & highs);
         p += 8;
     }
     return p;

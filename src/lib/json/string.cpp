@@ -1,18 +1,20 @@
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "lib/json/codepoints.hpp"
+#include "lib/json/scan.hpp"
 #include "lib/json/value.hpp"
 
 namespace tarnel::json {
 
-void decodeString(std::string_view token, std::string& out) {
-    const std::string_view content = detail::unquote(token);
+namespace {
+
+// How many bytes at the start of a string token's content decode to
+// themselves: no escape and valid UTF-8.
+std::size_t plainPrefix(std::string_view content) {
     const auto* const begin = reinterpret_cast<const unsigned char*>(content.data());
     const auto* const end = begin + content.size();
-
-    // Most strings of the feed have no escape and are valid UTF-8: copy them
-    // whole, and decode only from the first byte that needs it.
     const unsigned char* p = begin;
     // ASCII without a backslash, eight bytes at a time.
     constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
@@ -20,7 +22,11 @@ void decodeString(std::string_view token, std::string& out) {
         std::uint64_t v;
         std::memcpy(&v, p, 8);
         const std::uint64_t backslash = v ^ (ones * '\\');
-        if ((v | ((backslash - ones) & ~backslash)) & highs) break;
+        const std::uint64_t flags = (v | ((backslash - ones) & ~backslash)) & highs;
+        if (flags != 0) {
+            p += detail::bytesBeforeFlag(flags);
+            break;
+        }
         p += 8;
     }
     while (p < end) {
@@ -33,12 +39,34 @@ void decodeString(std::string_view token, std::string& out) {
         if (!s.valid) break;
         p += s.length;
     }
-    out.assign(content.data(), static_cast<std::size_t>(p - begin));
-    if (p == end) return;
+    return static_cast<std::size_t>(p - begin);
+}
 
-    detail::CodePoints rest(content.substr(static_cast<std::size_t>(p - begin)));
+// Decodes content from `at` on, appending to out.
+void decodeRest(std::string_view content, std::size_t at, std::string& out) {
+    detail::CodePoints rest(content.substr(at));
     char32_t c;
     while (rest.next(c)) text::appendUtf8(out, c);
+}
+
+}  // namespace
+
+void decodeString(std::string_view token, std::string& out) {
+    const std::string_view content = detail::unquote(token);
+    // Most strings of the feed have no escape and are valid UTF-8: copy them
+    // whole, and decode only from the first byte that needs it.
+    const std::size_t plain = plainPrefix(content);
+    out.assign(content.data(), plain);
+    if (plain < content.size()) decodeRest(content, plain, out);
+}
+
+std::string_view decodeStringView(std::string_view token, std::string& storage) {
+    const std::string_view content = detail::unquote(token);
+    const std::size_t plain = plainPrefix(content);
+    if (plain == content.size()) return content;
+    storage.assign(content.data(), plain);
+    decodeRest(content, plain, storage);
+    return storage;
 }
 
 std::string decodeString(std::string_view token) {

@@ -59,6 +59,10 @@ private:
 std::string decodeString(std::string_view token);
 // The same into `out`, replacing its content and reusing its capacity.
 void decodeString(std::string_view token, std::string& out);
+// The same as a view: of the token's own content when that needs no decoding
+// (no escape, valid UTF-8), which is the common case and copies nothing;
+// otherwise of `storage`, which then holds the decoded text.
+std::string_view decodeStringView(std::string_view token, std::string& storage);
 
 // An integer literal (no fraction, no exponent; "-0" is 0) within signed 64
 // bits; anything else, a number out of range included, gives nothing.

@@ -9,13 +9,19 @@ namespace {
 
 constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-constexpr std::array<std::int8_t, 256> makeDecodeTable() {
-    std::array<std::int8_t, 256> table{};
-    for (auto& v : table) v = -1;
-    for (int i = 0; i < 64; ++i) table[static_cast<unsigned char>(alphabet[i])] = static_cast<std::int8_t>(i);
+// A character's six bits already shifted to where they go in the 24 bits of
+// its quantum, one table per place; a character outside the alphabet sets a
+// bit above those 24 instead, so one test of the joined quantum finds it.
+constexpr std::uint32_t notInAlphabet = 1u << 24;
+
+constexpr std::array<std::uint32_t, 256> makeDecodeTable(int shift) {
+    std::array<std::uint32_t, 256> table{};
+    for (auto& v : table) v = notInAlphabet;
+    for (std::uint32_t i = 0; i < 64; ++i) table[static_cast<unsigned char>(alphabet[i])] = i << shift;
     return table;
 }
-constexpr auto decodeTable = makeDecodeTable();
+constexpr auto first = makeDecodeTable(18), second = makeDecodeTable(12), third = makeDecodeTable(6),
+               fourth = makeDecodeTable(0);
 
 }  // namespace
 
@@ -41,49 +47,54 @@ std::string base64Encode(std::string_view bytes) {
 namespace {
 
 // Strict decoding of text without line breaks: whole quanta of four, "=" only
-// as the last one or two characters.
-std::optional<std::string> decodeQuanta(std::string_view text) {
-    if (text.size() % 4 != 0) return std::nullopt;
-    std::string out;
-    if (text.empty()) return out;
-    out.resize(text.size() / 4 * 3);
+// as the last one or two characters. Replaces out's content; on failure out
+// holds no meaningful text.
+bool decodeQuanta(std::string_view text, std::string& out) {
+    out.clear();
+    if (text.size() % 4 != 0) return false;
+    if (text.empty()) return true;
     const auto* in = reinterpret_cast<const unsigned char*>(text.data());
-    char* o = out.data();
     const std::size_t last = text.size() - 4;
+    // The last quantum may be padded: "xx==" gives one byte, "xxx=" two.
+    const unsigned char* q = in + last;
+    const std::size_t padding = q[3] != '=' ? 0 : q[2] != '=' ? 1 : 2;
+    out.resize(text.size() / 4 * 3 - padding);
+    char* o = out.data();
     for (std::size_t i = 0; i < last; i += 4, o += 3) {
-        const int a = decodeTable[in[i]], b = decodeTable[in[i + 1]], c = decodeTable[in[i + 2]],
-                  d = decodeTable[in[i + 3]];
-        if ((a | b | c | d) < 0) return std::nullopt;
-        const std::uint32_t v = std::uint32_t(a) << 18 | std::uint32_t(b) << 12 | std::uint32_t(c) << 6 | std::uint32_t(d);
+        const std::uint32_t v = first[in[i]] | second[in[i + 1]] | third[in[i + 2]] | fourth[in[i + 3]];
+        if (v & notInAlphabet) return false;
         o[0] = static_cast<char>(v >> 16);
         o[1] = static_cast<char>((v >> 8) & 0xFF);
         o[2] = static_cast<char>(v & 0xFF);
     }
-    // The last quantum may be padded: "xx==" gives one byte, "xxx=" two.
-    const unsigned char* q = in + last;
-    const int padding = q[3] != '=' ? 0 : q[2] != '=' ? 1 : 2;
-    const int a = decodeTable[q[0]], b = decodeTable[q[1]];
-    const int c = padding == 2 ? 0 : decodeTable[q[2]];
-    const int d = padding >= 1 ? 0 : decodeTable[q[3]];
-    if ((a | b | c | d) < 0) return std::nullopt;
-    const std::uint32_t v = std::uint32_t(a) << 18 | std::uint32_t(b) << 12 | std::uint32_t(c) << 6 | std::uint32_t(d);
+    const std::uint32_t v = first[q[0]] | second[q[1]] | (padding == 2 ? 0 : third[q[2]]) |
+                            (padding >= 1 ? 0 : fourth[q[3]]);
+    if (v & notInAlphabet) return false;
     o[0] = static_cast<char>(v >> 16);
     if (padding < 2) o[1] = static_cast<char>((v >> 8) & 0xFF);
     if (padding < 1) o[2] = static_cast<char>(v & 0xFF);
-    out.resize(out.size() - static_cast<std::size_t>(padding));
-    return out;
+    return true;
 }
 
 }  // namespace
 
-std::optional<std::string> base64Decode(std::string_view text) {
-    if (text.find('\r') == std::string_view::npos && text.find('\n') == std::string_view::npos) return decodeQuanta(text);
+bool base64Decode(std::string_view text, std::string& out) {
+    // CR and LF are outside the alphabet, so text that holds them fails the
+    // strict decoding: only then are they looked for and dropped.
+    if (decodeQuanta(text, out)) return true;
+    if (text.find('\r') == std::string_view::npos && text.find('\n') == std::string_view::npos) return false;
     std::string joined;
     joined.reserve(text.size());
     for (const char c : text) {
         if (c != '\r' && c != '\n') joined += c;
     }
-    return decodeQuanta(joined);
+    return decodeQuanta(joined, out);
+}
+
+std::optional<std::string> base64Decode(std::string_view text) {
+    std::string out;
+    if (!base64Decode(text, out)) return std::nullopt;
+    return out;
 }
 
 }  // namespace tarnel::text

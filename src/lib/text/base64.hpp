@@ -12,5 +12,8 @@ std::string base64Encode(std::string_view bytes);
 // Carriage returns and line feeds are skipped; unpadded text, a character
 // outside the alphabet, or padding anywhere but at the end fails.
 std::optional<std::string> base64Decode(std::string_view text);
+// The same into `out`, replacing its content and reusing its capacity; false
+// (and `out` left holding no meaningful text) when the text does not decode.
+bool base64Decode(std::string_view text, std::string& out);
 
 }  // namespace tarnel::text

@@ -20,7 +20,10 @@ bool isC1At(std::string_view s, std::size_t i) {
 
 bool isClean(std::string_view s) {
     for (std::size_t i = 0; i < s.size(); ++i) {
-        if (isBlockedAscii(static_cast<unsigned char>(s[i])) || isC1At(s, i)) return false;
+        const auto b = static_cast<unsigned char>(s[i]);
+        // One test passes printable ASCII and every byte that starts no C1.
+        if (b >= 0x20 && b != 0x7F && b != 0xC2) continue;
+        if (isBlockedAscii(b) || isC1At(s, i)) return false;
     }
     return true;
 }
@@ -29,6 +32,15 @@ std::string sanitize(std::string_view s) {
     if (isClean(s)) return std::string(s);
     std::string out;
     out.reserve(s.size() + 8);
+    appendSanitized(out, s);
+    return out;
+}
+
+void appendSanitized(std::string& out, std::string_view s) {
+    if (isClean(s)) {
+        out.append(s);
+        return;
+    }
     for (std::size_t i = 0; i < s.size(); ++i) {
         if (isBlockedAscii(static_cast<unsigned char>(s[i]))) {
             appendUtf8(out, replacementChar);
@@ -39,7 +51,6 @@ std::string sanitize(std::string_view s) {
             out.push_back(s[i]);
         }
     }
-    return out;
 }
 
 }  // namespace tarnel::text

@@ -11,6 +11,8 @@ namespace tarnel::text {
 // range U+0080-U+009F) with U+FFFD. Other bytes, invalid UTF-8 included, pass
 // unchanged.
 std::string sanitize(std::string_view s);
+// The same, appended to `out`.
+void appendSanitized(std::string& out, std::string_view s);
 
 // True when sanitize would change nothing (the common case: no copy needed).
 bool isClean(std::string_view s);

@@ -101,6 +101,35 @@ TEST(Parse, RejectsAnythingElse) {
     for (const Doc& d : invalid) EXPECT_FALSE(parse(d.text)) << d.why << ": " << d.text;
 }
 
+TEST(Parse, StringsEndAtTheirFirstStopWhereverItFallsInAWord) {
+    // The scanner reads strings eight bytes at a time: put each kind of stop
+    // at every offset of the first words, with plain bytes around it.
+    struct Stop {
+        std::string text;  // inside the quotes
+        bool valid;
+        std::string decoded;
+    };
+    const std::vector<Stop> stops = {
+        {"\"", false, ""},            // closes the string early: a stray quote follows
+        {"\\n", true, "\n"},
+        {"\\u00e9", true, "\xC3\xA9"},
+        {"\x1f", false, ""},
+        {"\x7f", true, "\x7f"},
+        {"\xC3\xA9", true, "\xC3\xA9"},
+        {" ", true, " "},
+    };
+    for (const Stop& stop : stops) {
+        for (std::size_t before = 0; before < 20; ++before) {
+            const std::string doc = "\"" + std::string(before, 'a') + stop.text + std::string(11, 'b') + "\"";
+            const auto v = parse(doc);
+            EXPECT_EQ(v.has_value(), stop.valid) << doc;
+            if (v) {
+                EXPECT_EQ(decodeString(v->raw), std::string(before, 'a') + stop.decoded + std::string(11, 'b')) << doc;
+            }
+        }
+    }
+}
+
 TEST(Parse, ReportsTheKindOfTheValue) {
     const std::vector<std::pair<std::string, Kind>> cases = {
         {"null", Kind::null},     {"false", Kind::boolean}, {"-1", Kind::number},

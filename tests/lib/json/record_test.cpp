@@ -191,6 +191,54 @@ TEST(Record, AnExactMatchBeatsAFoldedOne) {
     EXPECT_EQ(second, "-");
 }
 
+TEST(Record, ATextFieldBorrowsFromTheDocumentUnlessItMustDecode) {
+    struct Case {
+        std::string doc;
+        Status status;
+        std::string text;
+        bool borrowed;  // a view of the document
+    };
+    const std::vector<Case> cases = {
+        {R"({"t":"plain"})", Status::ok, "plain", true},
+        {R"({"T":"folded key"})", Status::ok, "folded key", true},
+        {R"({"t":"tab\there"})", Status::ok, "tab\there", false},
+        {R"({"t":"a","t":"\u0062"})", Status::ok, "b", false},
+        {R"({"t":null})", Status::ok, "before", false},
+        {R"({"t":7,"u":"x"})", Status::mismatch, "before", false},
+        {R"({"t":"x",)", Status::invalid, "before", false},
+    };
+    for (const Case& c : cases) {
+        Text t;
+        t.view = "before";
+        Record r;
+        r.field("t", t);
+        EXPECT_EQ(r.decode(c.doc), c.status) << c.doc;
+        EXPECT_EQ(t.view, c.text) << c.doc;
+        const bool inDoc = t.view.data() >= c.doc.data() && t.view.data() + t.view.size() <= c.doc.data() + c.doc.size();
+        EXPECT_EQ(inDoc, c.borrowed) << c.doc;
+    }
+}
+
+TEST(Record, AValueFieldTakesWhatARawTakesWithoutCopying) {
+    for (const std::string doc : {R"({"r":{"a":[1,2]}})", R"({"r":null})", R"({"R":"x","r":-1.5e3})", R"({"s":1})",
+                                  R"({"r":true,"s":"x"})", R"({"r":[1,})"}) {
+        Raw raw{"before"};
+        Value value{Kind::boolean, "before"};
+        Record withRaw, withValue;
+        withRaw.field("r", raw);
+        withValue.field("r", value);
+        EXPECT_EQ(withValue.decode(doc), withRaw.decode(doc)) << doc;
+        EXPECT_EQ(value.raw, raw.bytes) << doc;
+        if (value.raw != "before") {
+            const auto parsed = parse(value.raw);
+            ASSERT_TRUE(parsed) << doc;
+            EXPECT_EQ(value.kind, parsed->kind) << doc;
+            EXPECT_GE(value.raw.data(), doc.data()) << doc;
+            EXPECT_LE(value.raw.data() + value.raw.size(), doc.data() + doc.size()) << doc;
+        }
+    }
+}
+
 TEST(Record, DecodesAnAlreadyScannedValue) {
     // The swaps snapshot: a list of records, each decoded in turn.
     const auto doc = parse(R"([{"tx_id":"A","source_asset":"BTC.BTC"},{"tx_id":"B"},7])");

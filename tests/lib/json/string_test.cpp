@@ -79,6 +79,31 @@ TEST(DecodeString, IntoAnExistingStringReplacesItsContent) {
     EXPECT_EQ(out, "plain");
 }
 
+TEST(DecodeString, AsAViewBorrowsTheTokenWhenNothingNeedsDecoding) {
+    struct ViewCase {
+        std::string token;
+        std::string decoded;
+        bool borrowed;  // a view of the token itself, storage untouched
+    };
+    const std::vector<ViewCase> cases = {
+        {R"("")", "", true},
+        {R"("a plain string longer than eight bytes")", "a plain string longer than eight bytes", true},
+        {"\"caf\xC3\xA9\"", "caf\xC3\xA9", true},
+        {R"("a long plain run, then \n an escape")", "a long plain run, then \n an escape", false},
+        {"\"bad \xFF byte\"", "bad " + fffd + " byte", false},
+        {R"("\uD83D\uDE00")", "\xF0\x9F\x98\x80", false},
+    };
+    for (const ViewCase& c : cases) {
+        std::string storage = "earlier";
+        const std::string_view view = decodeStringView(c.token, storage);
+        EXPECT_EQ(view, c.decoded) << c.token;
+        EXPECT_EQ(view, decodeString(c.token)) << c.token;
+        const bool inToken = view.data() >= c.token.data() && view.data() + view.size() <= c.token.data() + c.token.size();
+        EXPECT_EQ(inToken, c.borrowed) << c.token;
+        EXPECT_EQ(storage == "earlier", c.borrowed) << c.token;
+    }
+}
+
 TEST(ToInt64, TakesOnlyIntegerLiteralsWithin64Bits) {
     const std::int64_t min = std::numeric_limits<std::int64_t>::min();
     const std::int64_t max = std::numeric_limits<std::int64_t>::max();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "lib/text/base64.hpp"
 #include "lib/text/controls.hpp"
@@ -36,6 +37,16 @@ TEST(Utf8, PaddingCountsCodePointsAndNeverCuts) {
     EXPECT_EQ(padLeft("1234", 3), "1234");
 }
 
+TEST(Utf8, PaddingAppendsAfterWhatIsThere) {
+    std::string out = "x|";
+    appendPadRight(out, "\xE2\x86\x91" "b", 4);
+    out += '|';
+    appendPadLeft(out, "\xE2\x86\x91" "b", 4);
+    out += '|';
+    appendPadRight(out, "toolong", 3);
+    EXPECT_EQ(out, "x|\xE2\x86\x91" "b  |  \xE2\x86\x91" "b|toolong");
+}
+
 TEST(Utf8, CutsCountBytes) {
     EXPECT_EQ(cutBytes("\xE2\x86\x91x", 2), "\xE2\x86");
     EXPECT_EQ(cutBytes("abc", 8), "abc");
@@ -67,10 +78,15 @@ TEST(Controls, FeedTextCannotCarryControlSequences) {
         {"\xC2\x9B" "31m", fffd + "31m"},   // C1 CSI as a character
         {"\xC2\xA0", "\xC2\xA0"},           // no-break space is not a control
         {"\x9B", "\x9B"},                   // a stray byte is not a character at all
+        {"\xC2\x80x\xC2\x9F", fffd + "x" + fffd},  // both ends of the C1 range
+        {"end\xC2", "end\xC2"},             // a lead byte with nothing after it
     };
     for (const auto& c : cases) {
         EXPECT_EQ(sanitize(c.in), c.out);
         EXPECT_EQ(isClean(c.in), c.in == c.out);
+        std::string appended = "kept ";
+        appendSanitized(appended, c.in);
+        EXPECT_EQ(appended, "kept " + c.out);
     }
 }
 
@@ -101,6 +117,30 @@ TEST(Base64, RoundTripsAndRejectsWhatIsNotStandard) {
 
     for (const char* bad : {"Zm9vYmE", "Zm9=vYmE", "Zg=", "Z===", "Zm9v!", "Zm 9v", "Zg==Zg==", "Zm9v-_==", "="}) {
         EXPECT_FALSE(base64Decode(bad).has_value()) << bad;
+    }
+}
+
+TEST(Base64, DecodesIntoACallersBufferReplacingItsContent) {
+    struct Case {
+        const char* text;
+        bool ok;
+        std::string bytes;  // when ok
+    };
+    const std::vector<Case> cases = {
+        {"Zm9vYmFy", true, "foobar"},
+        {"Zm9v\r\nYmE=\n", true, "fooba"},
+        {"", true, ""},
+        {"\r\n", true, ""},
+        {"Zm9vYmE", false, ""},
+        {"Zm9v\nYm=E", false, ""},
+        {"Zm9v!", false, ""},
+    };
+    for (const Case& c : cases) {
+        std::string out = "a buffer that held something longer before";
+        EXPECT_EQ(base64Decode(c.text, out), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(out, c.bytes) << c.text;
+        }
     }
 }
 
