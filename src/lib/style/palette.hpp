@@ -33,21 +33,37 @@ constexpr Rgb paletteRgb(std::uint8_t index) {
     return {levels[i / 36], levels[(i / 6) % 6], levels[i % 6]};
 }
 
-// The basic colour (0-15) nearest to a palette entry by plain RGB distance;
-// the lower index wins a tie, so 0-15 map to themselves. Pastels land on
-// silver (7) and mid greys on grey (8): a light green is closer to silver
-// than to any saturated green.
+// The basic colour (0-15) nearest to a palette entry in hue. Plain RGB
+// distance would fold every pastel onto silver, and the program's good, bad
+// and warning colours would look alike on a 16-colour terminal; so an entry
+// with colour in it takes the basic colour of its hue (red, yellow, green,
+// cyan, blue, magenta), the bright one when it is light, and a grey takes
+// black, grey, silver or white by its lightness. 0-15 map to themselves.
 constexpr std::uint8_t nearestBasic(std::uint8_t index) {
+    if (index < 16) return index;
     const Rgb c = paletteRgb(index);
-    std::uint8_t best = 0;
-    long bestDistance = -1;
-    for (std::uint8_t i = 0; i < 16; ++i) {
-        const Rgb b = paletteRgb(i);
-        const long dr = c.r - b.r, dg = c.g - b.g, db = c.b - b.b;
-        const long d = dr * dr + dg * dg + db * db;
-        if (bestDistance < 0 || d < bestDistance) best = i, bestDistance = d;
+    const int max = c.r > c.g ? (c.r > c.b ? c.r : c.b) : (c.g > c.b ? c.g : c.b);
+    const int min = c.r < c.g ? (c.r < c.b ? c.r : c.b) : (c.g < c.b ? c.g : c.b);
+    const int chroma = max - min;
+    if (chroma < 30) {
+        if (max < 60) return 0;    // black
+        if (max < 160) return 8;   // grey
+        if (max < 224) return 7;   // silver
+        return 15;                 // white
     }
-    return best;
+    // Hue in degrees, then the sextant it rounds to: 0 red, 1 yellow,
+    // 2 green, 3 cyan, 4 blue, 5 magenta.
+    int hue;
+    if (max == c.r) {
+        hue = (60 * (c.g - c.b) / chroma + 360) % 360;
+    } else if (max == c.g) {
+        hue = 60 * (c.b - c.r) / chroma + 120;
+    } else {
+        hue = 60 * (c.r - c.g) / chroma + 240;
+    }
+    constexpr std::array<std::uint8_t, 6> byHue{1, 3, 2, 6, 4, 5};  // maroon, olive, green, teal, navy, purple
+    const std::uint8_t basic = byHue[static_cast<std::size_t>(((hue + 30) / 60) % 6)];
+    return max >= 200 ? static_cast<std::uint8_t>(basic + 8) : basic;
 }
 
 // The SGR foreground code of a basic colour: 30-37, then 90-97.

@@ -40,7 +40,7 @@ TEST(Style, SequencesUnderEachProfile) {
         {"16 is the first palette colour", fg("16"), Profile::ansi256, "x", "\x1b[38;5;16mx\x1b[0m"},
         {"the last palette colour", fg("255"), Profile::ansi256, "x", "\x1b[38;5;255mx\x1b[0m"},
         {"under 16 colours: the nearest basic one", fg("243"), Profile::ansi16, "x", "\x1b[90mx\x1b[0m"},
-        {"bold and colour under 16 colours", fg("151").bold(), Profile::ansi16, "x", "\x1b[1;37mx\x1b[0m"},
+        {"bold and colour under 16 colours", fg("151").bold(), Profile::ansi16, "x", "\x1b[1;92mx\x1b[0m"},
         {"an index past the palette is no colour", fg("256"), Profile::ansi256, "x", "x"},
         {"a colour that is not a number is no colour", fg("#ff0000"), Profile::ansi256, "x", "x"},
         {"a later bad colour clears an earlier one", fg("243").foreground("abc"), Profile::ansi256, "x", "x"},
@@ -66,16 +66,16 @@ TEST(Style, PaletteToRgb) {
     }
 }
 
-// The program's own colours first: its pastels are nearer silver than any
-// saturated colour, its greys nearer grey.
+// The program's own colours first: its pastels keep their hue (good is green,
+// bad red, warning yellow), its greys stay grey.
 TEST(Style, SixteenColourFoldOfPaletteColours) {
     struct Case {
         std::string_view index;
         std::string_view code;
     };
     const Case cases[] = {
-        {"243", "90"}, {"245", "90"}, {"151", "37"}, {"174", "37"}, {"186", "37"}, {"110", "37"},
-        {"146", "37"}, {"109", "37"}, {"139", "37"}, {"108", "90"}, {"196", "91"}, {"46", "92"},
+        {"243", "90"}, {"245", "90"}, {"151", "92"}, {"174", "91"}, {"186", "93"}, {"110", "94"},
+        {"146", "94"}, {"109", "36"}, {"139", "35"}, {"108", "32"}, {"196", "91"}, {"46", "92"},
         {"21", "94"},  {"226", "93"}, {"201", "95"}, {"51", "96"},  {"16", "30"},  {"231", "97"},
         {"88", "31"},  {"28", "32"},  {"18", "34"},  {"236", "30"}, {"250", "37"}, {"0", "30"},
         {"7", "37"},   {"8", "90"},   {"15", "97"},
