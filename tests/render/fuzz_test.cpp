@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/json/value.hpp"
 #include "lib/text/base64.hpp"
 #include "render/channels.hpp"
 #include "render/memo.hpp"
@@ -76,6 +77,7 @@ bool hasFeedControl(std::string_view line) {
 TEST(Fuzz, FormattersSurviveAnyPayload) {
     std::mt19937 rng(20261215);
     SwapPairs pairs(64);
+    SwapPairs bytesPairs(64), valuePairs(64);
     const char* channels[] = {"swaps", "pools", "inbound", "mimir", "mempool", "blocks"};
     const char* types[] = {"new", "complete", "snapshot", "update", "new_tx", "set", "remove"};
     for (int i = 0; i < 20000; ++i) {
@@ -95,6 +97,21 @@ TEST(Fuzz, FormattersSurviveAnyPayload) {
             ASSERT_EQ(r.raw, payload);
         }
         ASSERT_LE(pairs.size(), 64u);
+
+        // A payload the envelope scan accepted (its bytes less the white
+        // space around them, as an envelope keeps them) renders the same from
+        // its scanned value as from its bytes, pair memory included.
+        if (const auto value = json::parse(payload)) {
+            if (std::string_view(channel) == "swaps" && std::string_view(type) == "snapshot") {
+                prefillSwapPairs(bytesPairs, value->raw);
+                prefillSwapPairs(valuePairs, value->raw);
+            }
+            std::string fromBytes, fromValue;
+            renderLine(fromBytes, bytesPairs, channel, type, value->raw, {}, style::Profile::ansi256);
+            renderLine(fromValue, valuePairs, channel, type, *value, {}, style::Profile::ansi256);
+            ASSERT_EQ(fromBytes, fromValue) << channel << " " << type << " " << payload;
+            ASSERT_EQ(bytesPairs.size(), valuePairs.size());
+        }
     }
 }
 
