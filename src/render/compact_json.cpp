@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "lib/json/value.hpp"
+#include "lib/text/utf8.hpp"
 #include "lib/text/controls.hpp"
 #include "render/memo.hpp"
 
@@ -32,12 +33,6 @@ std::vector<std::pair<std::string, json::Value>> membersOf(const json::Value& ob
     return members;
 }
 
-std::string_view trimQuotes(std::string_view s) {
-    while (!s.empty() && s.front() == '"') s.remove_prefix(1);
-    while (!s.empty() && s.back() == '"') s.remove_suffix(1);
-    return s;
-}
-
 }  // namespace
 
 std::string compactJSON(std::string_view textIn) {
@@ -56,7 +51,7 @@ std::string compactJSON(std::string_view textIn) {
                 if (i > 0) out += ' ';
                 out += inner[i].first;
                 out += '=';
-                out += trimQuotes(inner[i].second.raw);
+                out += text::trimByte(inner[i].second.raw, '"');
             }
         }
     }

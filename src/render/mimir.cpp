@@ -8,16 +8,6 @@
 
 namespace tarnel::render {
 
-namespace {
-
-std::string_view trimQuotes(std::string_view s) {
-    while (!s.empty() && s.front() == '"') s.remove_prefix(1);
-    while (!s.empty() && s.back() == '"') s.remove_suffix(1);
-    return s;
-}
-
-}  // namespace
-
 std::string mimirBody(std::string_view /*type*/, std::string_view data, bool& noisy) {
     // The payload is read as a map of raw member texts: only key and value
     // are shown, exactly as written, less their quotes.
@@ -33,8 +23,8 @@ std::string mimirBody(std::string_view /*type*/, std::string_view data, bool& no
         json::Value v;
         while (members.next(name, v)) {
             const std::string decoded = json::decodeString(name);
-            if (decoded == "key") key = trimQuotes(v.raw);
-            if (decoded == "value") value = trimQuotes(v.raw);
+            if (decoded == "key") key = text::trimByte(v.raw, '"');
+            if (decoded == "value") value = text::trimByte(v.raw, '"');
         }
         text = text::padRight(key, 30);
         text += ' ';

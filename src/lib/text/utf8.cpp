@@ -118,6 +118,12 @@ bool isSpace(char32_t cp) {
 
 }  // namespace
 
+std::string_view trimByte(std::string_view s, char c) {
+    while (!s.empty() && s.front() == c) s.remove_prefix(1);
+    while (!s.empty() && s.back() == c) s.remove_suffix(1);
+    return s;
+}
+
 std::string_view trimSpace(std::string_view s) {
     std::size_t start = 0;
     while (start < s.size()) {

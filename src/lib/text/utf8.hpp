@@ -41,4 +41,7 @@ std::size_t displayWidth(std::string_view s);
 // Removes leading and trailing white space (ASCII and Unicode spaces).
 std::string_view trimSpace(std::string_view s);
 
+// Removes every leading and every trailing byte c.
+std::string_view trimByte(std::string_view s, char c);
+
 }  // namespace tarnel::text
