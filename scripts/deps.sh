@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   g++ cmake make ninja-build pkg-config
-  libssl-dev zlib1g-dev libutf8proc-dev libasio-dev
+  libssl-dev zlib1g-dev libutf8proc-dev libasio-dev libisal-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-websockets openssl tmux
 )
