@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "lib/text/base64.hpp"
+#include "lib/ws/frame.hpp"
 
 namespace tarnel::bench {
 
@@ -20,20 +21,6 @@ void writeAll(int fd, std::string_view data) {
         const ssize_t n = write(fd, data.data(), data.size());
         if (n <= 0) return;
         data.remove_prefix(static_cast<std::size_t>(n));
-    }
-}
-
-void appendFrameHeader(std::string& out, unsigned char first, std::size_t length) {
-    out += static_cast<char>(first);
-    if (length < 126) {
-        out += static_cast<char>(length);
-    } else if (length < 65536) {
-        out += static_cast<char>(126);
-        out += static_cast<char>(length >> 8);
-        out += static_cast<char>(length & 0xFF);
-    } else {
-        out += static_cast<char>(127);
-        for (int shift = 56; shift >= 0; shift -= 8) out += static_cast<char>((length >> shift) & 0xFF);
     }
 }
 
@@ -55,11 +42,11 @@ std::string compressedStream(const std::vector<std::string>& events) {
             payload.append(reinterpret_cast<char*>(buf.data()), buf.size() - z.avail_out);
         } while (z.avail_out == 0);
         payload.resize(payload.size() - 4);  // the 00 00 FF FF tail is implied
-        appendFrameHeader(stream, 0x80 | 0x40 | 0x1, payload.size());
+        ws::appendServerFrameHeader(stream, ws::Opcode::text, true, payload.size());
         stream += payload;
     }
     deflateEnd(&z);
-    appendFrameHeader(stream, 0x80 | 0x8, 2);
+    ws::appendServerFrameHeader(stream, ws::Opcode::close, false, 2);
     stream += "\x03\xe8";
     return stream;
 }

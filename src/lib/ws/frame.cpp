@@ -45,6 +45,25 @@ std::size_t encodeControlFrame(unsigned char* out, Opcode opcode, std::string_vi
     return 6 + payload.size();
 }
 
+void appendServerFrameHeader(std::string& out, Opcode opcode, bool compressed, std::uint64_t length) {
+    char header[10];
+    header[0] = static_cast<char>(0x80 | (compressed ? 0x40 : 0) | static_cast<unsigned char>(opcode));
+    std::size_t size = 2;
+    if (length < 126) {
+        header[1] = static_cast<char>(length);
+    } else if (length < 65536) {
+        header[1] = 126;
+        header[2] = static_cast<char>(length >> 8);
+        header[3] = static_cast<char>(length & 0xFF);
+        size = 4;
+    } else {
+        header[1] = 127;
+        for (int i = 0; i < 8; ++i) header[2 + i] = static_cast<char>((length >> (56 - 8 * i)) & 0xFF);
+        size = 10;
+    }
+    out.append(header, size);
+}
+
 bool validCloseCode(int code) {
     if (code >= 1000 && code <= 1014) return code < 1004 || code > 1006;
     return code >= 3000 && code <= 4999;

@@ -46,6 +46,10 @@ inline constexpr std::size_t maxControlFrame = 2 + 4 + maxControlPayload;
 std::size_t encodeControlFrame(unsigned char* out, Opcode opcode, std::string_view payload,
                                const unsigned char mask[4]);
 
+// Appends the header of a final, unmasked frame, the form a server sends:
+// compressed sets RSV1, the permessage-deflate marker of a data frame.
+void appendServerFrameHeader(std::string& out, Opcode opcode, bool compressed, std::uint64_t length);
+
 // Close codes a peer may put on the wire.
 bool validCloseCode(int code);
 

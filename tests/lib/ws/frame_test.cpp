@@ -49,6 +49,29 @@ TEST(Frame, HeaderLengthsAndFlags) {
     EXPECT_EQ(parseFrameHeader(huge.data(), huge.size(), h, size), HeaderParse::badLength);
 }
 
+TEST(Frame, ServerHeadersReadBackAtEveryLengthBoundary) {
+    for (std::uint64_t length : {0ull, 125ull, 126ull, 65535ull, 65536ull, 1ull << 40}) {
+        for (bool compressed : {false, true}) {
+            std::string out;
+            appendServerFrameHeader(out, Opcode::binary, compressed, length);
+            FrameHeader h;
+            std::size_t size = 0;
+            ASSERT_EQ(parseFrameHeader(reinterpret_cast<const unsigned char*>(out.data()), out.size(), h, size),
+                      HeaderParse::ok);
+            EXPECT_EQ(size, out.size()) << length;
+            EXPECT_EQ(h.length, length);
+            EXPECT_EQ(h.rsv1, compressed);
+            EXPECT_TRUE(h.fin);
+            EXPECT_FALSE(h.masked);
+            EXPECT_EQ(h.opcode, 2);
+        }
+    }
+    // The shortest form is used: 125 fits the first byte, 126 takes two more.
+    std::string out;
+    appendServerFrameHeader(out, Opcode::text, false, 126);
+    EXPECT_EQ(out, std::string("\x81\x7E\x00\x7E", 4));
+}
+
 TEST(Frame, ControlFramesAreFinalAndMasked) {
     const unsigned char mask[4] = {0x37, 0xFA, 0x21, 0x3D};
     unsigned char out[maxControlFrame];

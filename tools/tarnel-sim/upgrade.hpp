@@ -1,0 +1,63 @@
+#pragma once
+// The server side of the opening handshake: the client's request head, the
+// checks that make it a WebSocket upgrade to the feed, the compression the
+// two sides agree on, the channels asked for, and the answer to send.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace tarnel::sim {
+
+struct Request {
+    std::string method;
+    std::string target;
+    std::string version;
+    std::vector<std::pair<std::string, std::string>> headers;
+
+    // Every value of the header (name compared without case) joined with ", ".
+    std::optional<std::string> get(std::string_view name) const;
+};
+
+// Parses a head up to and including its blank line.
+bool parseRequest(std::string_view head, Request& request, std::string& error);
+
+// A bit per channel of feed::knownChannels, swaps in bit 0.
+using ChannelMask = std::uint8_t;
+inline constexpr ChannelMask allChannels = 0x1F;
+
+// The channels of a "channels" query value: known names, comma-separated;
+// unknown names are passed over.
+ChannelMask parseChannels(std::string_view list);
+std::string describeChannels(ChannelMask mask);
+
+struct Deflate {
+    bool on = false;
+    bool keepWindow = true;  // false when the client asked server_no_context_takeover
+    int windowBits = 15;     // server_max_window_bits when asked
+    std::string answer;      // the Sec-WebSocket-Extensions value to send back
+};
+
+// Takes the first permessage-deflate offer whose parameters are all known
+// and well formed; off when there is none.
+Deflate negotiateDeflate(std::string_view offers);
+
+struct Upgrade {
+    int status = 0;        // 101 when the connection becomes a WebSocket
+    std::string response;  // the whole answer head (and body, for a refusal)
+    ChannelMask channels = 0;
+    Deflate deflate;
+};
+
+// A refusal with a one-line plain-text reason.
+std::string refusal(int status, std::string_view reason, std::string_view extraHeaders = {});
+
+// Checks the request against the feed's path and builds the answer: 101 with
+// Sec-WebSocket-Accept and the agreed extension, or 400, 404, 405 or 426
+// with a one-line reason.
+Upgrade answerUpgrade(const Request& request, std::string_view path);
+
+}  // namespace tarnel::sim
