@@ -1,11 +1,12 @@
-# make run ARGS="-raw -url ws://host:port/tarnel"   build in release mode and run the program
-# make test                                          build with sanitizers and run every test
-# make bench                                         build in release mode and run the benchmarks
+# make run                      build in release mode, run the monitor against a local tarnel-sim
+# make run URL=wss://host/tarnel  the same against a real feed; ARGS="..." adds program options
+# make test                     build with sanitizers and run every test
+# make bench                    build in release mode and run the benchmarks and the throughput harness
 
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: deps release run test bench clean
+.PHONY: deps release run test bench throughput clean
 
 deps:
 	@scripts/deps.sh
@@ -15,7 +16,7 @@ release: deps
 	cmake --build build/release -j $(JOBS)
 
 run: release
-	./build/release/mossgrove-tarnel $(ARGS)
+	@scripts/demo.sh $(ARGS)
 
 test: deps
 	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARNEL_SANITIZE=ON >/dev/null
@@ -25,6 +26,10 @@ test: deps
 bench: release
 	./build/release/bench/render_bench
 	./build/release/bench/raw_bench
+	/usr/bin/python3 bench/throughput.py
+
+throughput: release
+	/usr/bin/python3 bench/throughput.py
 
 clean:
 	rm -rf build

@@ -1,0 +1,139 @@
+"""Throughput harness: one run of the simulator at full speed, read side by
+side by mossgrove-tarnel -raw and by a Python peer, on the same compressed
+stream of the same seed.
+
+    throughput.py [--events N] [--runs R] [--build DIR]
+
+For each reader it starts a fresh tarnel-sim -rate 0 -count N, runs the
+reader to the end of the stream with its output going to /dev/null, and
+reports events a second (wall clock from start to exit), CPU seconds (user
+and system) and peak resident memory of the reader. The best of R runs is
+kept. It also measures the simulator alone, writing to a client that reads
+and discards, compressed and not, so that it shows it is not the bottleneck.
+"""
+
+import argparse
+import base64
+import os
+import resource
+import socket
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+class Sim:
+    def __init__(self, sim, events):
+        self.proc = subprocess.Popen([sim, "-listen", "127.0.0.1:0", "-rate", "0", "-count", str(events),
+                                      "-seed", "1", "-quiet"], stdout=subprocess.PIPE, text=True)
+        self.url = self.proc.stdout.readline().strip()
+
+    def stop(self):
+        """Stops the simulator; returns its rusage."""
+        self.proc.terminate()
+        _, _, usage = os.wait4(self.proc.pid, 0)
+        self.proc.stdout.close()
+        self.proc.returncode = 0
+        return usage
+
+
+def run_reader(argv):
+    """Runs a reader to its end with stdout on /dev/null: (seconds, rusage)."""
+    with open(os.devnull, "wb") as null:
+        start = time.perf_counter()
+        proc = subprocess.Popen(argv, stdout=null)
+        _, status, usage = os.wait4(proc.pid, 0)
+        seconds = time.perf_counter() - start
+        proc.returncode = os.waitstatus_to_exitcode(status)
+    if proc.returncode != 0:
+        sys.exit(f"{argv[0]} ended with status {proc.returncode}")
+    return seconds, usage
+
+
+def discard(url, deflate):
+    """A client that shakes hands and then reads and drops every byte until
+    the simulator hangs up: the simulator's own rate. Returns seconds."""
+    host, port = url.split("//")[1].split("/")[0].split(":")
+    key = base64.b64encode(os.urandom(16)).decode()
+    ext = "Sec-WebSocket-Extensions: permessage-deflate\r\n" if deflate else ""
+    with socket.create_connection((host, int(port))) as s:
+        s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4 << 20)
+        start = time.perf_counter()
+        s.sendall((f"GET /tarnel HTTP/1.1\r\nHost: {host}\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                   f"Sec-WebSocket-Key: {key}\r\nSec-WebSocket-Version: 13\r\n{ext}\r\n").encode())
+        buf = bytearray(1 << 20)
+        total = 0
+        tail = b""
+        while True:
+            n = s.recv_into(buf)
+            if n == 0:
+                break
+            total += n
+            tail = (tail + bytes(buf[max(0, n - 4):n]))[-4:]
+            # The close frame (88 02 03 E8) ends the stream: the clock stops
+            # there, and the answer lets the simulator hang up at once.
+            if tail == b"\x88\x02\x03\xe8":
+                seconds = time.perf_counter() - start
+                s.sendall(b"\x88\x82\x00\x00\x00\x00\x03\xe8")
+                return seconds, total
+        return time.perf_counter() - start, total
+
+
+def cpu(usage):
+    return usage.ru_utime + usage.ru_stime
+
+
+def main():
+    p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    p.add_argument("--events", type=int, default=200000)
+    p.add_argument("--runs", type=int, default=3)
+    p.add_argument("--build", default=os.path.join(HERE, "..", "build", "release"))
+    a = p.parse_args()
+    program = os.path.join(a.build, "mossgrove-tarnel")
+    sim = os.path.join(a.build, "tarnel-sim")
+    n = a.events
+
+    print(f"{n} events a run, best of {a.runs}; {os.cpu_count()} cores")
+    print()
+    print("simulator alone, to a client that discards:")
+    for deflate in (True, False):
+        best = None
+        for _ in range(a.runs):
+            s = Sim(sim, n)
+            seconds, total = discard(s.url, deflate)
+            usage = s.stop()
+            if best is None or seconds < best[0]:
+                best = (seconds, total, usage)
+        seconds, total, usage = best
+        label = "compressed  " if deflate else "uncompressed"
+        print(f"  {label} {n / seconds:>11,.0f} events/s  {total / seconds / 1e6:7.1f} MB/s on the wire"
+              f"  {cpu(usage):6.2f} s CPU  {usage.ru_maxrss / 1024:6.1f} MB peak")
+
+    readers = [
+        ("mossgrove-tarnel -raw", lambda url: [program, "-raw", "-url", url]),
+        ("python3-websockets peer", lambda url: ["/usr/bin/python3", os.path.join(HERE, "peer.py"), url]),
+    ]
+    print()
+    print("readers of the same compressed stream, output to /dev/null:")
+    results = []
+    for name, argv in readers:
+        best = None
+        for _ in range(a.runs):
+            s = Sim(sim, n)
+            seconds, usage = run_reader(argv(s.url))
+            s.stop()
+            if best is None or seconds < best[0]:
+                best = (seconds, usage)
+        seconds, usage = best
+        results.append((name, n / seconds, cpu(usage), usage.ru_maxrss / 1024))
+        print(f"  {name:<24} {n / seconds:>11,.0f} events/s  {cpu(usage):6.2f} s CPU  "
+              f"{usage.ru_maxrss / 1024:6.1f} MB peak")
+    (_, ours, ours_cpu, _), (_, theirs, theirs_cpu, _) = results
+    print()
+    print(f"ratio: {ours / theirs:.1f}x the events a second, {theirs_cpu / ours_cpu:.1f}x less CPU")
+
+
+if __name__ == "__main__":
+    main()
