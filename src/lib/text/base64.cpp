@@ -27,21 +27,30 @@ constexpr auto first = makeDecodeTable(18), second = makeDecodeTable(12), third 
 
 std::string base64Encode(std::string_view bytes) {
     std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    std::size_t i = 0;
-    const auto at = [&](std::size_t k) { return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[k])); };
-    for (; i + 3 <= bytes.size(); i += 3) {
-        const std::uint32_t v = at(i) << 16 | at(i + 1) << 8 | at(i + 2);
-        out += {alphabet[v >> 18], alphabet[(v >> 12) & 63], alphabet[(v >> 6) & 63], alphabet[v & 63]};
-    }
-    if (bytes.size() - i == 1) {
-        const std::uint32_t v = at(i) << 16;
-        out += {alphabet[v >> 18], alphabet[(v >> 12) & 63], '=', '='};
-    } else if (bytes.size() - i == 2) {
-        const std::uint32_t v = at(i) << 16 | at(i + 1) << 8;
-        out += {alphabet[v >> 18], alphabet[(v >> 12) & 63], alphabet[(v >> 6) & 63], '='};
-    }
+    base64EncodeTo(out, bytes);
     return out;
+}
+
+void base64EncodeTo(std::string& out, std::string_view bytes) {
+    const std::size_t at = out.size();
+    out.resize(at + (bytes.size() + 2) / 3 * 4);
+    char* o = out.data() + at;
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::size_t i = 0;
+    for (; i + 3 <= bytes.size(); i += 3, o += 4) {
+        const std::uint32_t v = std::uint32_t{in[i]} << 16 | std::uint32_t{in[i + 1]} << 8 | in[i + 2];
+        o[0] = alphabet[v >> 18];
+        o[1] = alphabet[(v >> 12) & 63];
+        o[2] = alphabet[(v >> 6) & 63];
+        o[3] = alphabet[v & 63];
+    }
+    if (const std::size_t left = bytes.size() - i; left != 0) {
+        const std::uint32_t v = std::uint32_t{in[i]} << 16 | (left == 2 ? std::uint32_t{in[i + 1]} << 8 : 0);
+        o[0] = alphabet[v >> 18];
+        o[1] = alphabet[(v >> 12) & 63];
+        o[2] = left == 2 ? alphabet[(v >> 6) & 63] : '=';
+        o[3] = '=';
+    }
 }
 
 namespace {
