@@ -144,6 +144,7 @@ TEST(RenderedFeed, SwapLinesShowTheirPairAndSensibleProgress) {
     const std::regex closing(R"(^(\w{8})  (\S+ -> \S+) *  done$)");
     const std::regex txId("[0-9A-F]{64}");
     std::map<std::string, std::size_t> types;
+    std::size_t updatesWithAssets = 0;
     Failures f;
     for (const Line& l : r.lines) {
         if (l.event.Channel != "swaps") continue;
@@ -190,6 +191,7 @@ TEST(RenderedFeed, SwapLinesShowTheirPairAndSensibleProgress) {
         if (in == 0 || out == 0 || in < known->second.in || out < known->second.out) f.add("in and out grow", l.line);
         const bool withAssets = m.contains("source_asset");
         if (withAssets != m.contains("target_asset")) f.add("one asset without the other", l.line);
+        updatesWithAssets += withAssets;
         known->second.count = count;
         known->second.in = in;
         known->second.out = out;
@@ -198,6 +200,9 @@ TEST(RenderedFeed, SwapLinesShowTheirPairAndSensibleProgress) {
     EXPECT_GT(types["new"], 100u);
     EXPECT_GT(types["update"], types["new"]);
     EXPECT_GT(types["complete"], 100u);
+    // Progress mostly leaves the assets out, so the pair memory carries it.
+    EXPECT_GT(updatesWithAssets, 0u);
+    EXPECT_LT(updatesWithAssets * 4, types["update"]);
 }
 
 TEST(RenderedFeed, PoolLinesShowAnAssetAndBothSides) {

@@ -29,7 +29,7 @@ struct Network::State {
     explicit State(std::uint64_t seed)
         : rng(seed),
           startHeight(19'000'000 + static_cast<std::int64_t>(rng.below(1'000'000))),
-          swaps(rng, startHeight),
+          swaps(rng),
           pools(rng),
           chains(rng),
           mimir(rng),

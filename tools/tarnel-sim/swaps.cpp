@@ -54,7 +54,7 @@ SwapBook::Swap SwapBook::born(Rng& rng) {
     return s;
 }
 
-SwapBook::SwapBook(Rng& rng, std::int64_t) {
+SwapBook::SwapBook(Rng& rng) {
     swaps_.reserve(maxInFlight);
     for (auto n = rng.between(8, 12); n > 0; --n) {
         Swap s = born(rng);

@@ -18,7 +18,7 @@ public:
     static constexpr std::size_t maxInFlight = 60;
 
     // Opens with about ten swaps already under way.
-    SwapBook(Rng& rng, std::int64_t height);
+    explicit SwapBook(Rng& rng);
 
     // One swaps envelope into `out`: "new", "update" or "complete".
     void next(std::string& out, Rng& rng, std::int64_t height);
