@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace tarnel::text {
 
@@ -20,6 +21,13 @@ constexpr std::array<std::uint32_t, 256> makeDecodeTable(int shift) {
     for (std::uint32_t i = 0; i < 64; ++i) table[static_cast<unsigned char>(alphabet[i])] = i << shift;
     return table;
 }
+// Every 12-bit value as its two characters.
+constexpr auto pairs = [] {
+    std::array<std::array<char, 2>, 4096> table{};
+    for (std::size_t v = 0; v < table.size(); ++v) table[v] = {alphabet[v >> 6], alphabet[v & 63]};
+    return table;
+}();
+
 constexpr auto first = makeDecodeTable(18), second = makeDecodeTable(12), third = makeDecodeTable(6),
                fourth = makeDecodeTable(0);
 
@@ -27,21 +35,29 @@ constexpr auto first = makeDecodeTable(18), second = makeDecodeTable(12), third 
 
 std::string base64Encode(std::string_view bytes) {
     std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    std::size_t i = 0;
-    const auto at = [&](std::size_t k) { return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[k])); };
-    for (; i + 3 <= bytes.size(); i += 3) {
-        const std::uint32_t v = at(i) << 16 | at(i + 1) << 8 | at(i + 2);
-        out += {alphabet[v >> 18], alphabet[(v >> 12) & 63], alphabet[(v >> 6) & 63], alphabet[v & 63]};
-    }
-    if (bytes.size() - i == 1) {
-        const std::uint32_t v = at(i) << 16;
-        out += {alphabet[v >> 18], alphabet[(v >> 12) & 63], '=', '='};
-    } else if (bytes.size() - i == 2) {
-        const std::uint32_t v = at(i) << 16 | at(i + 1) << 8;
-        out += {alphabet[v >> 18], alphabet[(v >> 12) & 63], alphabet[(v >> 6) & 63], '='};
-    }
+    base64EncodeTo(out, bytes);
     return out;
+}
+
+void base64EncodeTo(std::string& out, std::string_view bytes) {
+    const std::size_t at = out.size();
+    out.resize(at + (bytes.size() + 2) / 3 * 4);
+    char* o = out.data() + at;
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::size_t i = 0;
+    // Twelve bits, two characters, one lookup.
+    for (; i + 3 <= bytes.size(); i += 3, o += 4) {
+        const std::uint32_t v = std::uint32_t{in[i]} << 16 | std::uint32_t{in[i + 1]} << 8 | in[i + 2];
+        std::memcpy(o, &pairs[v >> 12][0], 2);
+        std::memcpy(o + 2, &pairs[v & 0xFFF][0], 2);
+    }
+    if (const std::size_t left = bytes.size() - i; left != 0) {
+        const std::uint32_t v = std::uint32_t{in[i]} << 16 | (left == 2 ? std::uint32_t{in[i + 1]} << 8 : 0);
+        o[0] = alphabet[v >> 18];
+        o[1] = alphabet[(v >> 12) & 63];
+        o[2] = left == 2 ? alphabet[(v >> 6) & 63] : '=';
+        o[3] = '=';
+    }
 }
 
 namespace {

@@ -8,6 +8,8 @@
 namespace tarnel::text {
 
 std::string base64Encode(std::string_view bytes);
+// The same appended to `out`: no allocation when `out` has room.
+void base64EncodeTo(std::string& out, std::string_view bytes);
 
 // Carriage returns and line feeds are skipped; unpadded text, a character
 // outside the alphabet, or padding anywhere but at the end fails.

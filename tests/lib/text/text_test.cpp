@@ -120,6 +120,18 @@ TEST(Base64, RoundTripsAndRejectsWhatIsNotStandard) {
     }
 }
 
+TEST(Base64, EncodesOntoTheEndOfACallersBuffer) {
+    std::string out = "tx=";
+    base64EncodeTo(out, "fooba");
+    EXPECT_EQ(out, "tx=Zm9vYmE=");
+    base64EncodeTo(out, "f");
+    EXPECT_EQ(out, "tx=Zm9vYmE=Zg==");
+    base64EncodeTo(out, "");
+    EXPECT_EQ(out, "tx=Zm9vYmE=Zg==");
+    base64EncodeTo(out, std::string("\xfb\xff\x00", 3));
+    EXPECT_EQ(out, "tx=Zm9vYmE=Zg==+/8A");
+}
+
 TEST(Base64, DecodesIntoACallersBufferReplacingItsContent) {
     struct Case {
         const char* text;
