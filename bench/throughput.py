@@ -1,15 +1,17 @@
-"""Throughput harness: one run of the simulator at full speed, read side by
-side by mossgrove-tarnel -raw and by a Python peer, on the same compressed
-stream of the same seed.
+"""Throughput harness: one simulator at full speed, read side by side by
+mossgrove-tarnel -raw and by a Python peer, on the same compressed stream.
 
     throughput.py [--events N] [--runs R] [--build DIR]
 
-For each reader it starts a fresh tarnel-sim -rate 0 -count N, runs the
-reader to the end of the stream with its output going to /dev/null, and
-reports events a second (wall clock from start to exit), CPU seconds (user
-and system) and peak resident memory of the reader. The best of R runs is
-kept. It also measures the simulator alone, writing to a client that reads
-and discards, compressed and not, so that it shows it is not the bottleneck.
+It starts one tarnel-sim -rate 0 -count N. The first client of each kind of
+stream (compressed or not) gets it generated and compressed as it is sent;
+the simulator keeps it, and every later client gets the same bytes from
+memory, so the readers measured after it are never waiting on the
+generator. Each reader runs to the end of the stream with its output going
+to /dev/null; the harness reports events a second (wall clock from start to
+exit), CPU seconds (user and system) and peak resident memory of the
+reader, best of R runs. The simulator alone is measured too, writing to a
+client that reads and discards, both while it generates and from memory.
 """
 
 import argparse
@@ -96,43 +98,36 @@ def main():
     n = a.events
 
     print(f"{n} events a run, best of {a.runs}; {os.cpu_count()} cores")
-    print()
-    print("simulator alone, to a client that discards:")
-    for deflate in (True, False):
-        best = None
-        for _ in range(a.runs):
-            s = Sim(sim, n)
-            seconds, total = discard(s.url, deflate)
-            usage = s.stop()
-            if best is None or seconds < best[0]:
-                best = (seconds, total, usage)
-        seconds, total, usage = best
-        label = "compressed  " if deflate else "uncompressed"
-        print(f"  {label} {n / seconds:>11,.0f} events/s  {total / seconds / 1e6:7.1f} MB/s on the wire"
-              f"  {cpu(usage):6.2f} s CPU  {usage.ru_maxrss / 1024:6.1f} MB peak")
+    s = Sim(sim, n)
+    try:
+        print()
+        print("simulator alone, to a client that discards:")
+        for deflate in (True, False):
+            label = "compressed  " if deflate else "uncompressed"
+            cold = discard(s.url, deflate)
+            warm = min(discard(s.url, deflate) for _ in range(a.runs))
+            for name, (seconds, total) in (("generating", cold), ("from memory", warm)):
+                print(f"  {label} {name:<12} {n / seconds:>11,.0f} events/s"
+                      f"  {total / seconds / 1e6:7.1f} MB/s on the wire")
 
-    readers = [
-        ("mossgrove-tarnel -raw", lambda url: [program, "-raw", "-url", url]),
-        ("python3-websockets peer", lambda url: ["/usr/bin/python3", os.path.join(HERE, "peer.py"), url]),
-    ]
+        readers = [
+            ("mossgrove-tarnel -raw", [program, "-raw", "-url", s.url]),
+            ("python3-websockets peer", ["/usr/bin/python3", os.path.join(HERE, "peer.py"), s.url]),
+        ]
+        print()
+        print("readers of the same compressed stream, output to /dev/null:")
+        results = []
+        for name, argv in readers:
+            seconds, usage = min((run_reader(argv) for _ in range(a.runs)), key=lambda r: r[0])
+            results.append((n / seconds, cpu(usage)))
+            print(f"  {name:<24} {n / seconds:>11,.0f} events/s  {cpu(usage):6.2f} s CPU  "
+                  f"{usage.ru_maxrss / 1024:6.1f} MB peak")
+    finally:
+        usage = s.stop()
+    print(f"  (the simulator: {cpu(usage):.2f} s CPU, {usage.ru_maxrss / 1024:.1f} MB peak, over the whole run)")
+    (ours, ours_cpu), (theirs, theirs_cpu) = results
     print()
-    print("readers of the same compressed stream, output to /dev/null:")
-    results = []
-    for name, argv in readers:
-        best = None
-        for _ in range(a.runs):
-            s = Sim(sim, n)
-            seconds, usage = run_reader(argv(s.url))
-            s.stop()
-            if best is None or seconds < best[0]:
-                best = (seconds, usage)
-        seconds, usage = best
-        results.append((name, n / seconds, cpu(usage), usage.ru_maxrss / 1024))
-        print(f"  {name:<24} {n / seconds:>11,.0f} events/s  {cpu(usage):6.2f} s CPU  "
-              f"{usage.ru_maxrss / 1024:6.1f} MB peak")
-    (_, ours, ours_cpu, _), (_, theirs, theirs_cpu, _) = results
-    print()
-    print(f"ratio: {ours / theirs:.1f}x the events a second, {theirs_cpu / ours_cpu:.1f}x less CPU")
+    print(f"ratio: {ours / theirs:.1f}x the events a second, {theirs_cpu / ours_cpu:.1f}x less CPU per event")
 
 
 if __name__ == "__main__":

@@ -157,12 +157,19 @@ class Streams(unittest.TestCase):
             self.assertEqual({json.loads(m)["channel"] for m in everything}, set(CHANNELS))
 
     def test_count_and_clean_close(self):
+        """A bounded stream ends with 1000 after its count; the next client
+        asking for the same stream gets it from memory, the same bytes."""
         with Simulator("-rate", "0", "-count", "250") as sim:
-            messages, code, _ = receive_all(sim.url)
-            self.assertEqual((len(messages), code), (250, 1000))
+            first, code, _ = receive_all(sim.url)
+            self.assertEqual((len(first), code), (250, 1000))
+            second, code, _ = receive_all(sim.url)
+            self.assertEqual((second, code), (first, 1000))
+            mempool, code, _ = receive_all(sim.url + "?channels=mempool")
+            self.assertEqual((len(mempool), code), (250, 1000))
             status, log = sim.stop()
         self.assertEqual(status, 0)
-        self.assertIn("closing with 1000 after 250 events", log)
+        self.assertEqual(log.count("closing with 1000 after 250 events"), 3)
+        self.assertEqual(log.count("from memory"), 1)
 
     def test_pings_and_pacing(self):
         """At 20 events a second a client gets a trickle, and its pings are

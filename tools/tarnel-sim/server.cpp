@@ -4,6 +4,7 @@ namespace tarnel::sim {
 
 Server::Server(asio::io_context& io, const asio::ip::tcp::endpoint& at, Settings settings)
     : acceptor_(io), retry_(io), settings_(std::move(settings)) {
+    settings_.recordings = &recordings_;
     acceptor_.open(at.protocol());
     acceptor_.set_option(asio::ip::tcp::acceptor::reuse_address(true));
     acceptor_.bind(at);

@@ -26,6 +26,7 @@ private:
 
     asio::ip::tcp::acceptor acceptor_;
     asio::steady_timer retry_;
+    RecordingCache recordings_;
     Settings settings_;
     std::list<std::weak_ptr<Session>> sessions_;
     bool stopped_ = false;

@@ -75,12 +75,20 @@ void Session::upgrade() {
         up = answerUpgrade(request, settings_.path);
     }
     if (up.status == 101) {
-        source_ = settings_.replay.empty() ? generatedSource(settings_.seed, up.channels)
-                                           : replaySource(settings_.replay, up.channels, error);
-        if (!source_) {
-            say("refused: " + error);
-            up.status = 500;
-            up.response = refusal(500, error);
+        key_ = StreamKey{up.channels, up.deflate.on, up.deflate.on ? up.deflate.keepWindow : true,
+                         up.deflate.on ? up.deflate.windowBits : 15};
+        const bool bounded = settings_.count != 0 || !settings_.replay.empty();
+        if (bounded && settings_.recordings) played_ = settings_.recordings->find(key_);
+        if (!played_) {
+            source_ = settings_.replay.empty() ? generatedSource(settings_.seed, up.channels)
+                                               : replaySource(settings_.replay, up.channels, error);
+            if (!source_) {
+                say("refused: " + error);
+                up.status = 500;
+                up.response = refusal(500, error);
+            } else if (bounded && settings_.recordings) {
+                recording_ = std::make_shared<Recording>();
+            }
         }
     }
     if (up.status != 101) {
@@ -95,9 +103,10 @@ void Session::upgrade() {
     in_.erase(0, end);
     state_ = State::open;
     deadline_.cancel();
-    if (up.deflate.on) deflater_.emplace(up.deflate.keepWindow, up.deflate.windowBits);
+    if (up.deflate.on && !played_) deflater_.emplace(up.deflate.keepWindow, up.deflate.windowBits);
     noChannels_ = up.channels == 0;
-    say("subscribed to " + describeChannels(up.channels) + (up.deflate.on ? ", " + up.deflate.answer : ", uncompressed"));
+    say("subscribed to " + describeChannels(up.channels) + (up.deflate.on ? ", " + up.deflate.answer : ", uncompressed") +
+        (played_ ? ", from memory" : ""));
     started_ = Clock::now();
     pending_ = up.response;
     if (!handleFrames()) return;
@@ -165,8 +174,11 @@ void Session::pump() {
     const auto now = Clock::now();
     while (pending_.size() < batchBytes) {
         if (!haveEvent_) {
-            if (settings_.count != 0 && sent_ >= settings_.count) return sendClose(1000, "");
-            if (!source_->next(event_, eventAt_)) return sendClose(1000, "");
+            if (!nextEvent()) {
+                // The whole stream went out: keep it for the next client.
+                if (recording_) settings_.recordings->keep(key_, std::move(recording_));
+                return sendClose(1000, "");
+            }
             haveEvent_ = true;
         }
         if (settings_.rate > 0) {
@@ -184,11 +196,40 @@ void Session::pump() {
                 break;
             }
         }
-        if (!frameEvent(event_)) return sendClose(1011, "compression failed");
+        if (!sendEvent()) return sendClose(1011, "compression failed");
         haveEvent_ = false;
         ++sent_;
     }
     flush();
+}
+
+// Takes the next event from the recording or the source; false at the end
+// of the stream.
+bool Session::nextEvent() {
+    if (settings_.count != 0 && sent_ >= settings_.count) return false;
+    if (played_) {
+        if (playedIndex_ == played_->events.size()) return false;
+        eventAt_ = played_->events[playedIndex_].at;
+        return true;
+    }
+    return source_->next(event_, eventAt_);
+}
+
+bool Session::sendEvent() {
+    if (played_) {
+        const std::size_t begin = playedIndex_ == 0 ? 0 : played_->events[playedIndex_ - 1].end;
+        pending_.append(played_->frames, begin, played_->events[playedIndex_].end - begin);
+        ++playedIndex_;
+        return true;
+    }
+    const std::size_t begin = pending_.size();
+    if (!frameEvent(event_)) return false;
+    if (recording_) {
+        recording_->frames.append(pending_, begin);
+        recording_->events.push_back({recording_->frames.size(), eventAt_});
+        if (recording_->frames.size() > RecordingCache::maxBytes) recording_.reset();
+    }
+    return true;
 }
 
 bool Session::frameEvent(const std::string& envelope) {

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "tarnel-sim/deflater.hpp"
+#include "tarnel-sim/recording.hpp"
 #include "tarnel-sim/source.hpp"
 #include "tarnel-sim/upgrade.hpp"
 
@@ -26,6 +27,7 @@ struct Settings {
     std::uint64_t count = 0;    // close with 1000 after this many events; 0: never
     std::string replay;         // a file of envelopes to send instead of the network
     std::function<void(const std::string&)> log;  // one line about a client
+    RecordingCache* recordings = nullptr;         // bounded streams kept for the next client
 };
 
 class Session : public std::enable_shared_from_this<Session> {
@@ -48,6 +50,8 @@ private:
     void readFrames();
     bool handleFrames();
     void pump();
+    bool nextEvent();
+    bool sendEvent();
     bool frameEvent(const std::string& envelope);
     void flush();
     void sendClose(int code, std::string_view reason);
@@ -67,6 +71,10 @@ private:
     std::unique_ptr<unsigned char[]> chunk_;
 
     std::unique_ptr<Source> source_;
+    StreamKey key_;
+    std::shared_ptr<const Recording> played_;  // served from a recording, at playedIndex_
+    std::size_t playedIndex_ = 0;
+    std::shared_ptr<Recording> recording_;     // what this connection sends, for the next one
     std::optional<Deflater> deflater_;
     std::string event_;         // the next envelope, read from the source and not yet sent
     double eventAt_ = 0;
