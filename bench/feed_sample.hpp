@@ -1,6 +1,6 @@
 #pragma once
-// A realistic feed for benchmarks: events of all five channels in the mix
-// and shapes the live feed sends, heartbeats included.
+// A realistic feed for benchmarks: the simulated network's events of all
+// five channels, heartbeats included.
 
 #include <cstddef>
 #include <string>
@@ -8,7 +8,7 @@
 
 namespace tarnel::bench {
 
-// `count` envelopes (JSON text), deterministic for a given count.
+// `count` envelopes (JSON text), the same every time.
 std::vector<std::string> sampleEvents(std::size_t count);
 
 }  // namespace tarnel::bench
