@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tarnel-sim/upgrade.hpp"
@@ -26,13 +27,28 @@ struct StreamKey {
     auto operator<=>(const StreamKey&) const = default;
 };
 
-struct Recording {
-    std::string frames;
+// The frames of one stream, in blocks that are filled and never moved, so
+// recording costs one copy of each frame.
+class Recording {
+public:
+    void add(std::string_view frame, double at);
+
+    std::size_t size() const { return events_.size(); }
+    std::size_t bytes() const { return bytes_; }
+    std::string_view frame(std::size_t i) const;
+    double at(std::size_t i) const { return events_[i].at; }
+
+private:
+    static constexpr std::size_t blockBytes = 1 << 20;
     struct Event {
-        std::size_t end;  // offset just past the event's frame
-        double at;        // its place on the timeline
+        std::uint32_t block;
+        std::uint32_t begin;
+        std::uint32_t size;
+        double at;  // the event's place on the timeline
     };
-    std::vector<Event> events;
+    std::vector<std::string> blocks_;
+    std::vector<Event> events_;
+    std::size_t bytes_ = 0;
 };
 
 class RecordingCache {

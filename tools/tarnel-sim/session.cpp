@@ -208,8 +208,8 @@ void Session::pump() {
 bool Session::nextEvent() {
     if (settings_.count != 0 && sent_ >= settings_.count) return false;
     if (played_) {
-        if (playedIndex_ == played_->events.size()) return false;
-        eventAt_ = played_->events[playedIndex_].at;
+        if (playedIndex_ == played_->size()) return false;
+        eventAt_ = played_->at(playedIndex_);
         return true;
     }
     return source_->next(event_, eventAt_);
@@ -217,17 +217,18 @@ bool Session::nextEvent() {
 
 bool Session::sendEvent() {
     if (played_) {
-        const std::size_t begin = playedIndex_ == 0 ? 0 : played_->events[playedIndex_ - 1].end;
-        pending_.append(played_->frames, begin, played_->events[playedIndex_].end - begin);
-        ++playedIndex_;
+        pending_ += played_->frame(playedIndex_++);
         return true;
     }
     const std::size_t begin = pending_.size();
     if (!frameEvent(event_)) return false;
     if (recording_) {
-        recording_->frames.append(pending_, begin);
-        recording_->events.push_back({recording_->frames.size(), eventAt_});
-        if (recording_->frames.size() > RecordingCache::maxBytes) recording_.reset();
+        const std::string_view frame = std::string_view(pending_).substr(begin);
+        if (recording_->bytes() + frame.size() > RecordingCache::maxBytes) {
+            recording_.reset();  // too long to keep: later clients generate their own
+        } else {
+            recording_->add(frame, eventAt_);
+        }
     }
     return true;
 }
