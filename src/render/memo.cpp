@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "lib/text/base64.hpp"
@@ -24,14 +25,37 @@ bool isProtoWord(std::string_view s) {
     return std::find(protoWords.begin(), protoWords.end(), s) != protoWords.end();
 }
 
+bool printable(char c) { return c >= 0x20 && c <= 0x7E; }
+
+// The first byte from p on that is not printable ASCII, or end. Eight bytes
+// at a time: a byte below 0x20 or above 0x7E sets its high bit in `stops`.
+// Either test can flag a byte after a flagged one (a borrow or a carry moves
+// up), never one before, so on a little-endian machine the lowest flag is
+// the first stop; elsewhere the bytes are looked at one by one.
+const char* skipPrintable(const char* p, const char* end) {
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+        for (; end - p >= 8; p += 8) {
+            std::uint64_t v;
+            std::memcpy(&v, p, 8);
+            const std::uint64_t stops = (((v - ones * 0x20) & ~v) | (v + ones) | v) & highs;
+            if (stops != 0) return p + std::countr_zero(stops) / 8;
+        }
+    }
+    while (p < end && printable(*p)) ++p;
+    return p;
+}
+
 // Maximal stretches of printable ASCII, at least three bytes long, in order.
 std::vector<std::string_view> printableRuns(std::string_view bytes) {
-    const auto printable = [](char c) { return c >= 0x20 && c <= 0x7E; };
     std::vector<std::string_view> runs;
-    for (auto at = bytes.begin(); at != bytes.end();) {
-        const auto stop = std::find_if_not(at, bytes.end(), printable);
-        if (static_cast<std::size_t>(stop - at) >= minRun) runs.emplace_back(at, stop);
-        at = stop == bytes.end() ? stop : stop + 1;
+    // A run and the byte that ends it take at least four bytes.
+    runs.reserve(bytes.size() / (minRun + 1) + 1);
+    const char* const end = bytes.data() + bytes.size();
+    for (const char* at = bytes.data(); at != end;) {
+        const char* const stop = skipPrintable(at, end);
+        if (static_cast<std::size_t>(stop - at) >= minRun) runs.emplace_back(at, static_cast<std::size_t>(stop - at));
+        at = stop == end ? stop : stop + 1;
     }
     return runs;
 }

@@ -14,17 +14,16 @@ namespace {
 // counts from the Unix epoch, so the time of day needs no zone at all.
 void appendUtcClock(std::string& out, std::chrono::system_clock::time_point now) {
     using namespace std::chrono;
-    const auto secs = floor<seconds>(now);
-    const hh_mm_ss time(secs - floor<days>(secs));
-    const auto two = [&out](long n) {
-        out.push_back(static_cast<char>('0' + n / 10));
-        out.push_back(static_cast<char>('0' + n % 10));
-    };
-    two(time.hours().count());
-    out.push_back(':');
-    two(time.minutes().count());
-    out.push_back(':');
-    two(time.seconds().count());
+    constexpr long long secondsPerDay = 24 * 60 * 60;
+    // Seconds into the day; floored, so a time before 1970 counts from its
+    // own midnight as well.
+    long long secs = floor<seconds>(now).time_since_epoch().count() % secondsPerDay;
+    if (secs < 0) secs += secondsPerDay;
+    const char text[8] = {
+        static_cast<char>('0' + secs / 36000),     static_cast<char>('0' + secs / 3600 % 10), ':',
+        static_cast<char>('0' + secs / 600 % 6),   static_cast<char>('0' + secs / 60 % 10),   ':',
+        static_cast<char>('0' + secs % 60 / 10),   static_cast<char>('0' + secs % 10)};
+    out.append(text, sizeof text);
 }
 
 // Feed text padded to `width` code points, scrubbed of controls. Each control

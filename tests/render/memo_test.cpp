@@ -67,6 +67,27 @@ TEST(DecodeMemo, LengthsOfDetailsAndWords) {
     EXPECT_EQ(words.substr(70, 3), " | ");
 }
 
+TEST(DecodeMemo, RunsEndAtEveryByteOutsidePrintableASCII) {
+    // Bytes at the edges of printable ASCII, at every place in a word of
+    // eight, between two words: a stop splits them, a printable byte joins.
+    struct Case {
+        char byte;
+        bool stops;
+    } cases[] = {{'\x00', true},  {'\x1f', true},  {' ', false},    {'~', false},
+                 {'\x7f', true},  {'\x80', true},  {'\xc2', true},  {'\xff', true}};
+    for (const auto& c : cases) {
+        for (std::size_t at = 4; at < 20; ++at) {
+            std::string bytes(at, 'a');
+            bytes += c.byte;
+            bytes += "bbbbbbbbbbbbbbbbbbbb";
+            const std::string expected =
+                c.stops ? std::string(at, 'a') + " | " + std::string(20, 'b') : bytes;
+            EXPECT_EQ(decodeMemo(text::base64Encode(bytes)), expected)
+                << "byte " << int(static_cast<unsigned char>(c.byte)) << " after " << at << " bytes";
+        }
+    }
+}
+
 TEST(DecodeMemo, TextThatIsNotBase64IsShownAsItIs) {
     EXPECT_EQ(decodeMemo("not base64!"), "not base64!");
     EXPECT_EQ(decodeMemo(std::string(60, '!')), std::string(40, '!') + "...");

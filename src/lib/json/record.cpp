@@ -1,42 +1,10 @@
 #include "lib/json/record.hpp"
 
-#include <cassert>
-
 #include "lib/json/codepoints.hpp"
 #include "lib/json/fold.hpp"
 #include "lib/json/scan.hpp"
 
 namespace tarnel::json {
-
-Record& Record::bind(std::string_view name, Type type, void* target) {
-    assert(count_ < maxFields && "more fields than a Record holds");
-    if (count_ < maxFields) bindings_[count_++] = {name, type, target, detail::plainAscii(name)};
-    return *this;
-}
-
-Record& Record::field(std::string_view name, std::string& target) {
-    return bind(name, Type::string, &target);
-}
-
-Record& Record::field(std::string_view name, std::int64_t& target) {
-    return bind(name, Type::int64, &target);
-}
-
-Record& Record::field(std::string_view name, bool& target) {
-    return bind(name, Type::boolean, &target);
-}
-
-Record& Record::field(std::string_view name, Raw& target) {
-    return bind(name, Type::raw, &target);
-}
-
-Record& Record::field(std::string_view name, Value& target) {
-    return bind(name, Type::value, &target);
-}
-
-Record& Record::field(std::string_view name, Text& target) {
-    return bind(name, Type::text, &target);
-}
 
 // One pass: the members of a top-level object are picked up while the
 // document is scanned. A field remembers the last member that fits it (a

@@ -27,6 +27,7 @@
 #include <string>
 #include <string_view>
 #include <array>
+#include <cassert>
 #include <cstddef>
 
 #include "lib/json/value.hpp"
@@ -55,14 +56,16 @@ struct Text {
 
 class Record {
 public:
-    Record& field(std::string_view name, std::string& target);
-    Record& field(std::string_view name, std::int64_t& target);
-    Record& field(std::string_view name, bool& target);
-    Record& field(std::string_view name, Raw& target);
-    Record& field(std::string_view name, Text& target);
+    // Inline, so that the names a caller writes as literals are looked at
+    // when it is compiled rather than on every decode.
+    Record& field(std::string_view name, std::string& target) { return bind(name, Type::string, &target); }
+    Record& field(std::string_view name, std::int64_t& target) { return bind(name, Type::int64, &target); }
+    Record& field(std::string_view name, bool& target) { return bind(name, Type::boolean, &target); }
+    Record& field(std::string_view name, Raw& target) { return bind(name, Type::raw, &target); }
+    Record& field(std::string_view name, Text& target) { return bind(name, Type::text, &target); }
     // The value as scanned, kind and exact bytes: a view into the document,
     // valid while its bytes are.
-    Record& field(std::string_view name, Value& target);
+    Record& field(std::string_view name, Value& target) { return bind(name, Type::value, &target); }
 
     // The whole document: an object fills the fields; null changes nothing
     // (ok); any other value is a mismatch.
@@ -80,7 +83,18 @@ private:
         void* target;
         bool plainName;  // ASCII only: matched without decoding
     };
-    Record& bind(std::string_view name, Type type, void* target);
+    Record& bind(std::string_view name, Type type, void* target) {
+        assert(count_ < maxFields && "more fields than a Record holds");
+        if (count_ < maxFields) bindings_[count_++] = {name, type, target, plainName(name)};
+        return *this;
+    }
+    // ASCII without a backslash: a key whose content equals it needs no decoding.
+    static constexpr bool plainName(std::string_view name) {
+        for (const char c : name) {
+            if (static_cast<unsigned char>(c) >= 0x80 || c == '\\') return false;
+        }
+        return true;
+    }
     // The field a member's key selects: an exact match first, then one
     // without regard to case; nullptr when none does.
     const Binding* select(std::string_view key) const;

@@ -65,10 +65,11 @@ inline const char* skipPlainString(const char* p, const char* end) {
     while (end - p >= 8) {
         std::uint64_t v;
         std::memcpy(&v, p, 8);
+        // Each borrow test is ANDed with ~v: a quote, a backslash and a control
+        // byte all have the high bit clear, and so have their XORs with v.
         const std::uint64_t quote = v ^ (ones * '"'), backslash = v ^ (ones * '\\');
-        const std::uint64_t stops = ((quote - ones) & ~quote) | ((backslash - ones) & ~backslash) |
-                                    ((v - ones * 0x20) & ~v);
-        if ((stops & highs) != 0) return p + bytesBeforeFlag(stops & highs);
+        const std::uint64_t stops = ((quote - ones) | (backslash - ones) | (v - ones * 0x20)) & ~v & highs;
+        if (stops != 0) return p + bytesBeforeFlag(stops);
         p += 8;
     }
     return p;
