@@ -157,7 +157,9 @@ bool Session::handleFrames() {
         if (!control) continue;
         for (std::size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<char>(payload[i] ^ h.mask[i % 4]);
         if (h.opcode == static_cast<std::uint8_t>(ws::Opcode::ping)) {
-            if (state_ == State::open) {
+            // A client that pings and never reads gets no more pongs than
+            // one batch can hold.
+            if (state_ == State::open && pending_.size() < 2 * batchBytes) {
                 ws::appendServerFrameHeader(pending_, ws::Opcode::pong, false, payload.size());
                 pending_ += payload;
                 flush();
