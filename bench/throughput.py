@@ -21,6 +21,7 @@ import resource
 import socket
 import subprocess
 import sys
+import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -42,16 +43,40 @@ class Sim:
 
 
 def run_reader(argv):
-    """Runs a reader to its end with stdout on /dev/null: (seconds, rusage)."""
+    """Runs a reader to its end with stdout on /dev/null: (seconds, rusage,
+    peak resident MB)."""
     with open(os.devnull, "wb") as null:
         start = time.perf_counter()
         proc = subprocess.Popen(argv, stdout=null)
+        peak = [0]
+        watcher = threading.Thread(target=watch_peak, args=(proc.pid, peak))
+        watcher.start()
         _, status, usage = os.wait4(proc.pid, 0)
         seconds = time.perf_counter() - start
+        watcher.join()
         proc.returncode = os.waitstatus_to_exitcode(status)
     if proc.returncode != 0:
         sys.exit(f"{argv[0]} ended with status {proc.returncode}")
-    return seconds, usage
+    return seconds, usage, peak[0] / 1024
+
+
+def watch_peak(pid, peak):
+    """Follows the reader's VmHWM until it is gone. rusage's ru_maxrss would
+    not do: a child started from this Python process counts the harness's
+    own memory, taken over at the fork, as its peak."""
+    path = f"/proc/{pid}/status"
+    while True:
+        try:
+            with open(path) as f:
+                for line in f:
+                    if line.startswith("VmHWM:"):
+                        peak[0] = max(peak[0], int(line.split()[1]))
+                        break
+                else:
+                    return  # a zombie: its memory is gone
+        except OSError:
+            return
+        time.sleep(0.002)
 
 
 def discard(url, deflate):
@@ -118,13 +143,13 @@ def main():
         print("readers of the same compressed stream, output to /dev/null:")
         results = []
         for name, argv in readers:
-            seconds, usage = min((run_reader(argv) for _ in range(a.runs)), key=lambda r: r[0])
+            seconds, usage, peak = min((run_reader(argv) for _ in range(a.runs)), key=lambda r: r[0])
             results.append((n / seconds, cpu(usage)))
             print(f"  {name:<24} {n / seconds:>11,.0f} events/s  {cpu(usage):6.2f} s CPU  "
-                  f"{usage.ru_maxrss / 1024:6.1f} MB peak")
+                  f"{peak:6.1f} MB peak")
     finally:
         usage = s.stop()
-    print(f"  (the simulator: {cpu(usage):.2f} s CPU, {usage.ru_maxrss / 1024:.1f} MB peak, over the whole run)")
+    print(f"  (the simulator: {cpu(usage):.2f} s CPU over the whole run)")
     (ours, ours_cpu), (theirs, theirs_cpu) = results
     print()
     print(f"ratio: {ours / theirs:.1f}x the events a second, {theirs_cpu / ours_cpu:.1f}x less CPU per event")
