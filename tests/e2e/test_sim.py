@@ -194,6 +194,25 @@ class Streams(unittest.TestCase):
         self.assertLess(received, 150)
         self.assertEqual(code, 1000)
 
+    def test_client_messages_are_read_and_dropped(self):
+        """Whatever the client says in data messages, compressed or not, the
+        stream goes on and pings are still answered, also for a stream that
+        comes from memory."""
+        async def go(url, compression):
+            async with websockets.connect(url, compression=compression) as ws:
+                await ws.send("hello")
+                await ws.send(b"\x00" * 70000)
+                pong = await ws.ping(b"still there?")
+                await asyncio.wait_for(pong, 5)
+                messages = [m async for m in ws]
+                return len(messages), ws.close_code
+        with Simulator("-rate", "200", "-count", "100") as sim:
+            for compression in ("deflate", None, "deflate"):
+                with self.subTest(compression=compression):
+                    self.assertEqual(asyncio.run(asyncio.wait_for(go(sim.url, compression), 30)), (100, 1000))
+            _, log = sim.stop()
+        self.assertIn("from memory", log)
+
     def test_clients_at_once(self):
         async def go(url):
             async def one():

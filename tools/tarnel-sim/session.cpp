@@ -103,13 +103,14 @@ void Session::upgrade() {
     in_.erase(0, end);
     state_ = State::open;
     deadline_.cancel();
-    if (up.deflate.on && !played_) deflater_.emplace(up.deflate.keepWindow, up.deflate.windowBits);
+    deflate_ = up.deflate.on;
+    if (deflate_ && !played_) deflater_.emplace(up.deflate.keepWindow, up.deflate.windowBits);
     noChannels_ = up.channels == 0;
     say("subscribed to " + describeChannels(up.channels) + (up.deflate.on ? ", " + up.deflate.answer : ", uncompressed") +
         (played_ ? ", from memory" : ""));
     started_ = Clock::now();
     pending_ = up.response;
-    if (!handleFrames()) return;
+    handleFrames();  // whatever the client sent right behind its request
     readFrames();
     pump();
 }
@@ -120,37 +121,39 @@ void Session::readFrames() {
         if (ec) return self->finish();
         if (self->state_ == State::closed) return self->readFrames();  // lingering: drop what still comes
         self->in_.append(reinterpret_cast<const char*>(self->chunk_.get()), n);
-        if (self->handleFrames()) self->readFrames();
+        self->handleFrames();
+        self->readFrames();
     });
 }
 
-// Reads every whole frame in in_. False when reading should stop.
-bool Session::handleFrames() {
+// Acts on every whole frame in in_: pings are answered, a close is echoed,
+// data is dropped, and a violation closes with 1002.
+void Session::handleFrames() {
     while (state_ != State::closed) {
         ws::FrameHeader h;
         std::size_t headerSize = 0;
         const auto parsed = ws::parseFrameHeader(reinterpret_cast<const unsigned char*>(in_.data()), in_.size(), h,
                                                  headerSize);
-        if (parsed == ws::HeaderParse::needMore) return true;
+        if (parsed == ws::HeaderParse::needMore) return;
         const bool control = h.opcode >= 0x8;
         std::string_view violation;
         if (parsed == ws::HeaderParse::badLength) violation = "bad frame length";
         else if (!h.masked) violation = "client frames must be masked";
-        else if (h.rsv2 || h.rsv3 || (h.rsv1 && (control || !deflater_))) violation = "unexpected reserved bits";
+        else if (h.rsv2 || h.rsv3 || (h.rsv1 && (control || !deflate_))) violation = "unexpected reserved bits";
         else if (h.opcode > 0x2 && h.opcode < 0x8) violation = "unknown opcode";
         else if (h.opcode > 0xA) violation = "unknown opcode";
         else if (control && (!h.fin || h.length > ws::maxControlPayload)) violation = "bad control frame";
         if (!violation.empty()) {
             in_.clear();
             sendClose(1002, violation);
-            return true;
+            return;
         }
         if (!control && h.length > maxClientMessage) {
             in_.clear();
             sendClose(1009, "message too big");
-            return true;
+            return;
         }
-        if (in_.size() < headerSize + h.length) return true;
+        if (in_.size() < headerSize + h.length) return;
 
         std::string payload = in_.substr(headerSize, static_cast<std::size_t>(h.length));
         in_.erase(0, headerSize + static_cast<std::size_t>(h.length));
@@ -168,7 +171,6 @@ bool Session::handleFrames() {
             answerClose(payload);
         }
     }
-    return true;
 }
 
 void Session::pump() {

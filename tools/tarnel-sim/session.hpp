@@ -48,7 +48,7 @@ private:
     void readHead();
     void upgrade();
     void readFrames();
-    bool handleFrames();
+    void handleFrames();
     void pump();
     bool nextEvent();
     bool sendEvent();
@@ -75,7 +75,8 @@ private:
     std::shared_ptr<const Recording> played_;  // served from a recording, at playedIndex_
     std::size_t playedIndex_ = 0;
     std::shared_ptr<Recording> recording_;     // what this connection sends, for the next one
-    std::optional<Deflater> deflater_;
+    bool deflate_ = false;             // permessage-deflate agreed
+    std::optional<Deflater> deflater_;  // absent when the frames come from a recording
     std::string event_;         // the next envelope, read from the source and not yet sent
     double eventAt_ = 0;
     bool haveEvent_ = false;
