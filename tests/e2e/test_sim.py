@@ -8,6 +8,7 @@ import base64
 import hashlib
 import json
 import os
+import signal
 import socket
 import struct
 import subprocess
@@ -242,6 +243,15 @@ class Streams(unittest.TestCase):
             code = asyncio.run(asyncio.wait_for(go(sim.url, sim), 30))
             status = sim.proc.wait(10)
         self.assertEqual((code, status), (1001, 0))
+
+    def test_signal_right_after_start(self):
+        """The URL line comes out only once a signal would stop the server
+        cleanly, so a script may signal as soon as it has read it."""
+        for sig in (signal.SIGTERM, signal.SIGINT):
+            with self.subTest(sig=sig):
+                sim = Simulator()
+                status, _ = sim.stop(sig)
+                self.assertEqual(status, 0)
 
     def test_unmasked_client_frame_is_a_protocol_error(self):
         with Simulator("-rate", "1") as sim:

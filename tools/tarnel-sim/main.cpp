@@ -53,6 +53,17 @@ int main(int argc, char** argv) {
         std::cerr << "tarnel-sim: listen on " << o.host << ":" << o.port << ": " << e.code().message() << "\n";
         return 1;
     }
+    // The first signal closes every client with 1001 and the loop ends when
+    // the last has gone; the handlers are then put back, so a second signal
+    // ends the process at once. They are in place before the URL is out, so
+    // a script that signals as soon as it has read it stops us cleanly.
+    asio::signal_set signals(io, SIGINT, SIGTERM);
+    signals.async_wait([&](std::error_code e, int) {
+        if (e) return;
+        std::error_code ignored;
+        signals.clear(ignored);
+        server->stop();
+    });
     server->start();
 
     // The first line on standard output is the feed's URL, for scripts that
@@ -61,16 +72,6 @@ int main(int argc, char** argv) {
     const std::string host = at.address().is_v6() ? "[" + at.address().to_string() + "]" : at.address().to_string();
     std::cout << "ws://" << host << ":" << at.port() << settings.path << std::endl;
 
-    // The first signal closes every client with 1001 and the loop ends when
-    // the last has gone; the handlers are then put back, so a second signal
-    // ends the process at once.
-    asio::signal_set signals(io, SIGINT, SIGTERM);
-    signals.async_wait([&](std::error_code e, int) {
-        if (e) return;
-        std::error_code ignored;
-        signals.clear(ignored);
-        server->stop();
-    });
     io.run();
     return 0;
 }
