@@ -13,7 +13,8 @@ fi
 out=$(mktemp)
 "$build/tarnel-sim" -listen "${SIM_LISTEN:-127.0.0.1:8787}" -quiet >"$out" &
 sim=$!
-trap 'kill "$sim" 2>/dev/null; wait "$sim" 2>/dev/null; rm -f "$out"' EXIT
+# The simulator may be gone already: ctrl+c reaches it too.
+trap 'kill "$sim" 2>/dev/null || true; wait "$sim" 2>/dev/null || true; rm -f "$out"' EXIT
 
 # The simulator's first line is its URL.
 for _ in $(seq 50); do
