@@ -103,9 +103,7 @@ void Session::upgrade() {
     in_.erase(0, end);
     state_ = State::open;
     deadline_.cancel();
-    deflate_ = up.deflate.on;
-    if (deflate_ && !played_) deflater_.emplace(up.deflate.keepWindow, up.deflate.windowBits);
-    noChannels_ = up.channels == 0;
+    if (up.deflate.on && !played_) deflater_.emplace(up.deflate.keepWindow, up.deflate.windowBits);
     say("subscribed to " + describeChannels(up.channels) + (up.deflate.on ? ", " + up.deflate.answer : ", uncompressed") +
         (played_ ? ", from memory" : ""));
     started_ = Clock::now();
@@ -139,7 +137,7 @@ void Session::handleFrames() {
         std::string_view violation;
         if (parsed == ws::HeaderParse::badLength) violation = "bad frame length";
         else if (!h.masked) violation = "client frames must be masked";
-        else if (h.rsv2 || h.rsv3 || (h.rsv1 && (control || !deflate_))) violation = "unexpected reserved bits";
+        else if (h.rsv2 || h.rsv3 || (h.rsv1 && (control || !key_.deflate))) violation = "unexpected reserved bits";
         else if (h.opcode > 0x2 && h.opcode < 0x8) violation = "unknown opcode";
         else if (h.opcode > 0xA) violation = "unknown opcode";
         else if (control && (!h.fin || h.length > ws::maxControlPayload)) violation = "bad control frame";
@@ -174,7 +172,8 @@ void Session::handleFrames() {
 }
 
 void Session::pump() {
-    if (state_ != State::open || noChannels_) return flush();
+    // A client that asked for no channel the feed has gets nothing but pongs.
+    if (state_ != State::open || key_.channels == 0) return flush();
     const auto now = Clock::now();
     while (pending_.size() < batchBytes) {
         if (!haveEvent_) {

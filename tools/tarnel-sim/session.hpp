@@ -71,16 +71,14 @@ private:
     std::unique_ptr<unsigned char[]> chunk_;
 
     std::unique_ptr<Source> source_;
-    StreamKey key_;
+    StreamKey key_;  // the channels and compression agreed
     std::shared_ptr<const Recording> played_;  // served from a recording, at playedIndex_
     std::size_t playedIndex_ = 0;
     std::shared_ptr<Recording> recording_;     // what this connection sends, for the next one
-    bool deflate_ = false;             // permessage-deflate agreed
     std::optional<Deflater> deflater_;  // absent when the frames come from a recording
     std::string event_;         // the next envelope, read from the source and not yet sent
     double eventAt_ = 0;
     bool haveEvent_ = false;
-    bool noChannels_ = false;  // the client asked for no channel the feed has
     bool pacing_ = false;       // the pace timer is armed
     Clock::time_point started_;
     std::uint64_t sent_ = 0;

@@ -1,38 +1,15 @@
 #include "tarnel-sim/upgrade.hpp"
 
 #include <algorithm>
-#include <cctype>
 
 #include "feed/channels.hpp"
 #include "lib/text/base64.hpp"
-#include "lib/text/utf8.hpp"
 #include "lib/ws/handshake.hpp"
+#include "lib/ws/headers.hpp"
 
 namespace tarnel::sim {
 
 namespace {
-
-bool equalFold(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-std::vector<std::string_view> split(std::string_view s, char sep) {
-    std::vector<std::string_view> parts;
-    for (;;) {
-        const auto at = s.find(sep);
-        parts.push_back(text::trimSpace(s.substr(0, at)));
-        if (at == std::string_view::npos) return parts;
-        s.remove_prefix(at + 1);
-    }
-}
-
-bool hasToken(const std::optional<std::string>& value, std::string_view token) {
-    if (!value) return false;
-    const auto parts = split(*value, ',');
-    return std::any_of(parts.begin(), parts.end(), [&](std::string_view p) { return equalFold(p, token); });
-}
 
 int hexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -56,7 +33,7 @@ std::string percentDecode(std::string_view s) {
 
 // One query parameter's decoded value, or nothing when it is absent.
 std::optional<std::string> queryValue(std::string_view query, std::string_view name) {
-    for (std::string_view pair : split(query, '&')) {
+    for (std::string_view pair : ws::splitTrimmed(query, '&')) {
         const auto eq = pair.find('=');
         if (percentDecode(pair.substr(0, eq)) != name) continue;
         return eq == std::string_view::npos ? std::string() : percentDecode(pair.substr(eq + 1));
@@ -98,16 +75,16 @@ std::optional<int> windowBits(std::string_view value) {
 }
 
 std::optional<Deflate> acceptOffer(std::string_view offer) {
-    const auto parts = split(offer, ';');
+    const auto parts = ws::splitTrimmed(offer, ';');
     if (parts.front() != "permessage-deflate") return std::nullopt;
     Deflate d;
     d.on = true;
     bool serverNoTakeover = false, clientNoTakeover = false, serverBits = false, clientBits = false;
     for (std::size_t i = 1; i < parts.size(); ++i) {
         const auto eq = parts[i].find('=');
-        const std::string_view name = text::trimSpace(parts[i].substr(0, eq));
+        const std::string_view name = ws::trimBlanks(parts[i].substr(0, eq));
         const bool hasValue = eq != std::string_view::npos;
-        const std::string_view value = hasValue ? text::trimSpace(parts[i].substr(eq + 1)) : std::string_view();
+        const std::string_view value = hasValue ? ws::trimBlanks(parts[i].substr(eq + 1)) : std::string_view();
         if (name == "server_no_context_takeover" && !hasValue && !serverNoTakeover) {
             serverNoTakeover = true;
             d.keepWindow = false;
@@ -136,20 +113,6 @@ std::optional<Deflate> acceptOffer(std::string_view offer) {
 
 }  // namespace
 
-std::optional<std::string> Request::get(std::string_view name) const {
-    std::optional<std::string> joined;
-    for (const auto& [key, value] : headers) {
-        if (!equalFold(key, name)) continue;
-        if (joined) {
-            *joined += ", ";
-            *joined += value;
-        } else {
-            joined = value;
-        }
-    }
-    return joined;
-}
-
 bool parseRequest(std::string_view head, Request& request, std::string& error) {
     request = Request{};
     std::vector<std::string_view> lines;
@@ -165,7 +128,7 @@ bool parseRequest(std::string_view head, Request& request, std::string& error) {
         error = "empty request";
         return false;
     }
-    const auto words = split(lines.front(), ' ');
+    const auto words = ws::splitTrimmed(lines.front(), ' ');
     if (words.size() != 3 || words[0].empty() || words[1].empty() || words[2].substr(0, 5) != "HTTP/") {
         error = "malformed request line";
         return false;
@@ -179,14 +142,14 @@ bool parseRequest(std::string_view head, Request& request, std::string& error) {
             error = "malformed header line";
             return false;
         }
-        request.headers.emplace_back(lines[i].substr(0, colon), text::trimSpace(lines[i].substr(colon + 1)));
+        request.headers.emplace_back(lines[i].substr(0, colon), ws::trimBlanks(lines[i].substr(colon + 1)));
     }
     return true;
 }
 
 ChannelMask parseChannels(std::string_view list) {
     ChannelMask mask = 0;
-    for (std::string_view name : split(list, ',')) {
+    for (std::string_view name : ws::splitTrimmed(list, ',')) {
         for (std::size_t i = 0; i < feed::knownChannels.size(); ++i) {
             if (feed::knownChannels[i] == name) mask |= static_cast<ChannelMask>(1u << i);
         }
@@ -205,7 +168,7 @@ std::string describeChannels(ChannelMask mask) {
 }
 
 Deflate negotiateDeflate(std::string_view offers) {
-    for (std::string_view offer : split(offers, ',')) {
+    for (std::string_view offer : ws::splitTrimmed(offers, ',')) {
         if (auto d = acceptOffer(offer)) return *d;
     }
     return Deflate{};
@@ -224,7 +187,7 @@ Upgrade answerUpgrade(const Request& request, std::string_view path) {
     if (request.method != "GET") return fail(405, "the feed takes GET", "Allow: GET\r\n");
     if (request.version != "HTTP/1.1") return fail(400, "the feed speaks HTTP/1.1");
     if (!request.get("Host")) return fail(400, "missing Host header");
-    if (!hasToken(request.get("Upgrade"), "websocket") || !hasToken(request.get("Connection"), "upgrade")) {
+    if (!ws::hasToken(request.get("Upgrade"), "websocket") || !ws::hasToken(request.get("Connection"), "upgrade")) {
         return fail(426, "this is a WebSocket feed", "Upgrade: websocket\r\nConnection: Upgrade\r\n");
     }
     if (request.get("Sec-WebSocket-Version") != "13") {

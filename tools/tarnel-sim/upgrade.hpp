@@ -10,16 +10,17 @@
 #include <utility>
 #include <vector>
 
+#include "lib/ws/headers.hpp"
+
 namespace tarnel::sim {
 
 struct Request {
     std::string method;
     std::string target;
     std::string version;
-    std::vector<std::pair<std::string, std::string>> headers;
+    ws::Headers headers;
 
-    // Every value of the header (name compared without case) joined with ", ".
-    std::optional<std::string> get(std::string_view name) const;
+    std::optional<std::string> get(std::string_view name) const { return ws::headerValue(headers, name); }
 };
 
 // Parses a head up to and including its blank line.

@@ -8,6 +8,7 @@
 #include <cctype>
 
 #include "lib/text/quote.hpp"
+#include "lib/ws/headers.hpp"
 
 namespace tarnel::ws {
 
@@ -23,37 +24,6 @@ std::string base64(const unsigned char* bytes, std::size_t n) {
 }
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
-    return s;
-}
-
-bool equalFold(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-std::vector<std::string_view> split(std::string_view s, char sep) {
-    std::vector<std::string_view> parts;
-    while (true) {
-        auto at = s.find(sep);
-        parts.push_back(trim(s.substr(0, at)));
-        if (at == std::string_view::npos) return parts;
-        s = s.substr(at + 1);
-    }
-}
-
-bool hasToken(const std::optional<std::string>& value, std::string_view token) {
-    if (!value) return false;
-    for (auto part : split(*value, ',')) {
-        if (equalFold(part, token)) return true;
-    }
-    return false;
-}
 
 bool isTokenChar(char c) {
     auto b = static_cast<unsigned char>(c);
@@ -123,20 +93,6 @@ std::string buildRequest(const Url& url, std::string_view key, const DialOptions
     return request;
 }
 
-std::optional<std::string> Response::get(std::string_view name) const {
-    std::optional<std::string> value;
-    for (const auto& [key, v] : headers) {
-        if (!equalFold(key, name)) continue;
-        if (value) {
-            *value += ", ";
-            *value += v;
-        } else {
-            value = v;
-        }
-    }
-    return value;
-}
-
 std::size_t findHeadEnd(std::string_view bytes) {
     // A blank line: "\n\r\n" or "\n\n" (servers that end lines with a bare LF).
     for (std::size_t at = bytes.find('\n'); at != std::string_view::npos; at = bytes.find('\n', at + 1)) {
@@ -184,7 +140,7 @@ bool parseResponseHead(std::string_view head, Response& response, std::string& e
             }
             auto& value = response.headers.back().second;
             value += ' ';
-            value += trim(line);
+            value += trimBlanks(line);
             continue;
         }
         auto colon = line.find(':');
@@ -193,7 +149,7 @@ bool parseResponseHead(std::string_view head, Response& response, std::string& e
             error = "malformed MIME header line: " + text::quote(line);
             return false;
         }
-        response.headers.emplace_back(std::string(name), std::string(trim(line.substr(colon + 1))));
+        response.headers.emplace_back(std::string(name), std::string(trimBlanks(line.substr(colon + 1))));
     }
     return true;
 }
@@ -233,9 +189,9 @@ bool checkResponse(const Response& response, std::string_view key, bool offeredD
     auto header = response.get("Sec-WebSocket-Extensions");
     std::vector<Extension> extensions;
     if (header) {
-        for (auto item : split(*header, ',')) {
+        for (auto item : splitTrimmed(*header, ',')) {
             if (item.empty()) continue;
-            auto parts = split(item, ';');
+            auto parts = splitTrimmed(item, ';');
             extensions.push_back({parts.front(), {parts.begin() + 1, parts.end()}});
         }
     }

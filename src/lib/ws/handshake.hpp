@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lib/ws/conn.hpp"
+#include "lib/ws/headers.hpp"
 #include "lib/ws/url.hpp"
 
 namespace tarnel::ws {
@@ -29,11 +30,9 @@ std::string buildRequest(const Url& url, std::string_view key, const DialOptions
 
 struct Response {
     int status = 0;
-    std::vector<std::pair<std::string, std::string>> headers;
+    Headers headers;
 
-    // Every value of the header (name compared without case) joined with
-    // ", ", or nothing when the header is absent.
-    std::optional<std::string> get(std::string_view name) const;
+    std::optional<std::string> get(std::string_view name) const { return headerValue(headers, name); }
 };
 
 // Offset just past the blank line that ends the response head, or npos.
