@@ -22,7 +22,7 @@ void BM_ReadAndDecode(benchmark::State& state) {
     std::size_t decoded = 0;
     for (auto _ : state) {
         std::thread server([] { feed.serveOne(); });
-        auto ctx = tarnel::ws::Context::background();
+        auto ctx = tarnel::context::Context::background();
         tarnel::ws::DialResult d = tarnel::ws::dial(*ctx, url, {"bench", true});
         if (!d.conn) {
             state.SkipWithError(d.error.c_str());

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "app/output.hpp"
+#include "lib/sys/write.hpp"
 
 namespace tarnel::app {
 
@@ -18,7 +18,7 @@ std::string fatalLine(std::time_t when, std::string_view message) {
 }
 
 void fatal(std::string_view message) {
-    writeAll(2, fatalLine(std::time(nullptr), message));
+    sys::writeAll(2, fatalLine(std::time(nullptr), message));
     std::_Exit(1);
 }
 

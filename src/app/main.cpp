@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "app/options.hpp"
-#include "app/output.hpp"
+#include "lib/sys/write.hpp"
 #include "app/raw.hpp"
 #include "feed/channels.hpp"
 
@@ -18,12 +18,12 @@ int main(int argc, char** argv) {
     std::string err;
     const app::Parsed parsed = app::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc), err);
     if (parsed.exitStatus) {
-        app::writeAll(2, err);
+        sys::writeAll(2, err);
         return *parsed.exitStatus;
     }
     const app::Options& options = parsed.options;
     if (options.version) {
-        app::writeAll(1, app::versionLine());
+        sys::writeAll(1, app::versionLine());
         return 0;
     }
 

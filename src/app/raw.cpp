@@ -4,8 +4,8 @@
 #include <string>
 
 #include "app/fatal.hpp"
-#include "app/output.hpp"
-#include "app/signals.hpp"
+#include "lib/sys/write.hpp"
+#include "lib/sys/signals.hpp"
 #include "feed/dial.hpp"
 #include "feed/event.hpp"
 #include "lib/style/style.hpp"
@@ -17,10 +17,10 @@ namespace tarnel::app {
 int runRaw(std::string_view url, const feed::ChannelSet& channels) {
     const auto names = feed::subscriptionList(channels);
 
-    auto run = ws::Context::withCancel(ws::Context::background());
-    startSignalTask(run);
+    auto run = context::Context::withCancel(context::Context::background());
+    sys::startSignalTask(run);
 
-    auto handshake = ws::Context::withDeadline(run, ws::Context::Clock::now() + feed::handshakeTimeout);
+    auto handshake = context::Context::withDeadline(run, context::Context::Clock::now() + feed::handshakeTimeout);
     ws::DialResult dialed = ws::dial(*handshake, feed::subscriptionURL(url, names), feed::dialOptions());
     handshake->cancel();  // its deadline bounds only the handshake
     if (!dialed.conn) fatal(dialed.error);
@@ -44,7 +44,7 @@ int runRaw(std::string_view url, const feed::ChannelSet& channels) {
         render::renderLine(line, swapPairs, e->Channel, e->Type, e->Data, std::chrono::system_clock::now(), profile);
         line += '\n';
         // One write per event, so a reader of the pipe sees each as it comes.
-        if (!writeAll(1, line)) break;
+        if (!sys::writeAll(1, line)) break;
     }
 
     conn.close(feed::closeNormal, "");

@@ -7,9 +7,11 @@
 #include <string>
 #include <string_view>
 
-#include "lib/ws/context.hpp"
+#include "lib/context/context.hpp"
 
 namespace tarnel::ws {
+
+using context::Context;
 
 struct DialOptions {
     std::string userAgent;  // the User-Agent header

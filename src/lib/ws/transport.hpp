@@ -14,9 +14,11 @@
 #include <string>
 #include <system_error>
 
-#include "lib/ws/context.hpp"
+#include "lib/context/context.hpp"
 
 namespace tarnel::ws {
+
+using context::Context;
 
 // Bytes received and not yet used. Reads go in large chunks; one chunk holds
 // many small messages.

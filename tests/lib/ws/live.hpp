@@ -7,7 +7,7 @@
 #include <string>
 
 #include "lib/ws/conn.hpp"
-#include "lib/ws/context.hpp"
+#include "lib/context/context.hpp"
 
 namespace tarnel::ws::testing {
 

@@ -1,4 +1,4 @@
-#include "lib/ws/context.hpp"
+#include "lib/context/context.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-namespace tarnel::ws {
+namespace tarnel::context {
 
 namespace {
 constexpr const char* canceledText = "context canceled";
@@ -172,4 +172,4 @@ std::uint64_t Context::onCancel(std::function<void()> fn) { return state_->add(s
 
 void Context::removeOnCancel(std::uint64_t id) { state_->remove(id); }
 
-}  // namespace tarnel::ws
+}  // namespace tarnel::context

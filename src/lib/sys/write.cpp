@@ -1,10 +1,10 @@
-#include "app/output.hpp"
+#include "lib/sys/write.hpp"
 
 #include <unistd.h>
 
 #include <cerrno>
 
-namespace tarnel::app {
+namespace tarnel::sys {
 
 bool writeAll(int fd, std::string_view data) {
     while (!data.empty()) {
@@ -18,4 +18,4 @@ bool writeAll(int fd, std::string_view data) {
     return true;
 }
 
-}  // namespace tarnel::app
+}  // namespace tarnel::sys

@@ -3,14 +3,14 @@
 
 #include <memory>
 
-#include "lib/ws/context.hpp"
+#include "lib/context/context.hpp"
 
-namespace tarnel::app {
+namespace tarnel::sys {
 
 // Blocks SIGINT and SIGTERM in the calling thread (call it before any other
 // thread starts, so every thread inherits the mask) and starts a task that
 // waits for them. The first one cancels ctx; the task keeps taking later ones,
 // so a second signal does not end the process early.
-void startSignalTask(std::shared_ptr<ws::Context> ctx);
+void startSignalTask(std::shared_ptr<context::Context> ctx);
 
-}  // namespace tarnel::app
+}  // namespace tarnel::sys

@@ -1,13 +1,13 @@
-#include "app/signals.hpp"
+#include "lib/sys/signals.hpp"
 
 #include <pthread.h>
 #include <signal.h>
 
 #include <thread>
 
-namespace tarnel::app {
+namespace tarnel::sys {
 
-void startSignalTask(std::shared_ptr<ws::Context> ctx) {
+void startSignalTask(std::shared_ptr<context::Context> ctx) {
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, SIGINT);
@@ -27,4 +27,4 @@ void startSignalTask(std::shared_ptr<ws::Context> ctx) {
     }).detach();
 }
 
-}  // namespace tarnel::app
+}  // namespace tarnel::sys

@@ -1,4 +1,4 @@
-#include "lib/ws/context.hpp"
+#include "lib/context/context.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-namespace tarnel::ws {
+namespace tarnel::context {
 namespace {
 
 using Clock = Context::Clock;
@@ -142,4 +142,4 @@ TEST(Context, ConcurrentUse) {
 }
 
 }  // namespace
-}  // namespace tarnel::ws
+}  // namespace tarnel::context

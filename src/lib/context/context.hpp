@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-namespace tarnel::ws {
+namespace tarnel::context {
 
 class Context {
 public:
@@ -50,4 +50,4 @@ private:
     std::shared_ptr<State> state_;
 };
 
-}  // namespace tarnel::ws
+}  // namespace tarnel::context

@@ -1,0 +1,91 @@
+#include "feed/connect.hpp"
+
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "feed/dial.hpp"
+#include "feed/event.hpp"
+#include "lib/context/context.hpp"
+
+namespace tarnel::feed {
+
+namespace {
+
+using context::Context;
+
+// The current connection's context. Every connect and the quit path read and
+// replace it under this one lock.
+std::mutex cancelMutex;
+std::shared_ptr<Context> current;
+
+void post(tui::Msg msg) {
+    if (uiProgram) uiProgram->Send(std::move(msg));
+}
+
+// One per connection: every decoded envelope goes into the loop, in the order
+// read. A read that fails because the connection was cancelled (a newer
+// connect, or quit) ends the task silently; any other loss is reported.
+void readerTask(std::unique_ptr<ws::Conn> conn, std::shared_ptr<Context> ctx) {
+    std::string message;
+    std::string error;
+    ws::MessageType kind;
+    while (conn->read(*ctx, kind, message, error)) {
+        auto e = decodeEvent(message);
+        if (!e) continue;
+        post(eventMsg{std::move(e->Channel), std::move(e->Type), std::move(e->Data)});
+    }
+    if (!ctx->done()) post(disconnectedMsg{});
+    conn->close(closeNormal, "");
+}
+
+tui::Msg dialAndRead(const std::string& url, const ChannelSet& channels, bool compress) {
+    cancelConn();
+
+    const auto names = subscriptionList(channels);
+    if (names.empty()) return errMsg{noChannelsError};
+
+    auto conn = Context::withCancel(Context::background());
+    {
+        // Another connect may have stored its context since the cancel above;
+        // it goes too, so overlapping connects leave one connection.
+        std::lock_guard lock(cancelMutex);
+        if (current) current->cancel();
+        current = conn;
+    }
+
+    auto handshake = Context::withDeadline(conn, Context::Clock::now() + handshakeTimeout);
+    ws::DialResult dialed = ws::dial(*handshake, subscriptionURL(url, names), connectionOptions(compress));
+    handshake->cancel();  // its deadline bounds only the handshake
+    if (!dialed.conn) {
+        conn->cancel();
+        return errMsg{std::move(dialed.error)};
+    }
+    dialed.conn->setReadLimit(messageLimit);
+    // The reader outlives the command; the process does not wait for it.
+    std::thread(readerTask, std::move(dialed.conn), conn).detach();
+    return connectedMsg{};
+}
+
+}  // namespace
+
+void cancelConn() {
+    std::lock_guard lock(cancelMutex);
+    if (current) current->cancel();
+}
+
+tui::Cmd connect(std::string url, ChannelSet channels, bool compress) {
+    return tui::Cmd::task([url = std::move(url), channels = std::move(channels), compress] {
+        return dialAndRead(url, channels, compress);
+    });
+}
+
+tui::Cmd tick() {
+    return tui::Cmd::after(tickInterval, [](tui::Cmd::Wall::time_point at) { return tui::Msg{tickMsg{at}}; });
+}
+
+tui::Cmd reconnectLater() {
+    return tui::Cmd::after(reconnectDelay, [](tui::Cmd::Wall::time_point) { return tui::Msg{reconnectMsg{}}; });
+}
+
+}  // namespace tarnel::feed

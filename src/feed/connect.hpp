@@ -1,0 +1,56 @@
+#pragma once
+// The monitor's connection cycle: the connect command, the reader task that
+// posts every envelope into the loop, the tick and the reconnect timer, and
+// the messages they deliver.
+
+#include <chrono>
+#include <string>
+
+#include "feed/channels.hpp"
+#include "lib/tui/program.hpp"
+
+namespace tarnel::feed {
+
+// One decoded envelope, heartbeats included.
+struct eventMsg {
+    std::string channel;
+    std::string type;
+    std::string data;  // the payload's exact bytes
+};
+// A connect that produced no connection: the dial error, or noChannels.
+struct errMsg {
+    std::string err;
+};
+struct connectedMsg {};
+// The reader lost its connection without being cancelled.
+struct disconnectedMsg {};
+struct reconnectMsg {};
+struct tickMsg {
+    std::chrono::system_clock::time_point at;
+};
+
+inline constexpr std::chrono::seconds tickInterval{1};
+inline constexpr std::chrono::seconds reconnectDelay{2};
+inline constexpr const char* noChannelsError = "no channels selected";
+inline constexpr const char* lostConnectionError = "disconnected, reconnecting...";
+
+// The running program, which the reader tasks post through. Start-up sets it
+// once, before the loop starts and so before any reader exists.
+inline tui::Program* uiProgram = nullptr;
+
+// Cancels the current connection (or the dial in progress), if there is one:
+// its reader's pending read fails at once and the reader ends silently.
+void cancelConn();
+
+// Cancels the current connection, then dials url with the enabled known
+// channels and the compression offer, and yields connectedMsg (the reader
+// task already running) or errMsg. Takes its arguments as values: it never
+// looks at the monitor's record.
+tui::Cmd connect(std::string url, ChannelSet channels, bool compress);
+
+// tickMsg after tickInterval.
+tui::Cmd tick();
+// reconnectMsg after reconnectDelay.
+tui::Cmd reconnectLater();
+
+}  // namespace tarnel::feed

@@ -1,0 +1,130 @@
+#pragma once
+// A message-update-view program for the terminal. One loop thread owns the
+// model and alone runs its update and its view; commands run on tasks of
+// their own and report back with messages; other threads post messages with
+// Send. The framework knows nothing of what the program shows.
+
+#include <any>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tarnel::tui {
+
+// A message is any copyable value; an empty Msg is no message at all.
+using Msg = std::any;
+
+// A key pressed, by name: a printable character as itself in UTF-8 ("a",
+// "G", "é"), " " for the space bar, "enter", "esc", "backspace", "tab",
+// "up", "down", "left", "right", "home", "end", "pgup", "pgdown", "delete",
+// "insert", "f1"-"f12", "ctrl+a"-"ctrl+z" (but "tab", "enter" and
+// "backspace" keep their own names), "alt+" before any of these for a key
+// pressed with Alt. Pasted text arrives whole as one KeyMsg whose name is
+// the text itself.
+struct KeyMsg {
+    std::string name;
+};
+
+// The terminal's size in columns and rows: once at start and after every
+// resize. Never sent when the output is not a terminal.
+struct WindowSizeMsg {
+    int width = 0;
+    int height = 0;
+};
+
+// What Update asks the framework to do next. A plain value: cheap to copy,
+// and open to tests, which look at what a command is without running it.
+class Cmd {
+public:
+    enum class Kind { none, task, timer, batch, quit };
+    using Wall = std::chrono::system_clock;
+
+    Cmd() = default;  // none
+
+    // Runs fn on a task of its own; the message it returns (if any) is
+    // delivered to the loop.
+    static Cmd task(std::function<Msg()> fn);
+    // One-shot timer: after delay, delivers make(the wall-clock time it fired).
+    static Cmd after(std::chrono::milliseconds delay, std::function<Msg(Wall::time_point)> make);
+    // Starts every command together. Empty commands are dropped; a batch of
+    // one is that command.
+    static Cmd batch(std::vector<Cmd> cmds);
+    // Ends the loop: Run returns without an error.
+    static Cmd quit();
+
+    Kind kind() const;
+    explicit operator bool() const { return kind() != Kind::none; }
+    // timer: its delay
+    std::chrono::milliseconds delay() const;
+    // batch: its commands
+    const std::vector<Cmd>& commands() const;
+    // task: runs its function here and now; timer: makes its message as if it
+    // fired at `at`. Empty for the other kinds. For tests, and for the
+    // framework's own tasks.
+    Msg run(Wall::time_point at = Wall::now()) const;
+
+private:
+    struct Body;
+    std::shared_ptr<const Body> body_;
+};
+
+struct Options {
+    int input = 0;   // the terminal's keys come from here
+    int output = 1;  // and the screen goes here
+    bool altScreen = true;
+    int maxFps = 60;
+};
+
+// The program's parts, called only on the loop thread. `view` is called only
+// when a frame is due, never more often than maxFps, and only after a change.
+struct Model {
+    std::function<Cmd()> init;
+    std::function<Cmd(Msg)> update;
+    std::function<std::string()> view;
+};
+
+// Adapts a value type M with `Cmd Init() const`, `std::pair<M, Cmd>
+// Update(Msg) &&` (works on the record it is given and hands it back) and a
+// view function. The record is moved in and out of Update, never copied.
+template <class M, class View>
+Model hold(M initial, View view) {
+    auto state = std::make_shared<M>(std::move(initial));
+    return Model{
+        [state] { return state->Init(); },
+        [state](Msg msg) {
+            auto [next, cmd] = std::move(*state).Update(std::move(msg));
+            *state = std::move(next);
+            return cmd;
+        },
+        [state, view] { return view(*state); },
+    };
+}
+
+class Program {
+public:
+    explicit Program(Model model, Options options = {});
+    ~Program();
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    // Takes over the terminal (raw modes, alternate screen, hidden cursor),
+    // runs the loop until a quit command, SIGTERM or SIGHUP (no error) or
+    // SIGINT (the error "program was interrupted"), and gives the terminal
+    // back exactly as it was before returning. Empty on a normal end, the
+    // error's message otherwise. Call once.
+    std::string Run();
+
+    // Thread-safe. Hands msg to the loop, waiting while the loop is behind
+    // (a fast producer is held back, memory does not grow); after the loop has
+    // ended it returns at once and the message is dropped.
+    void Send(Msg msg);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace tarnel::tui
