@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "lib/sys/write.hpp"
+#include "lib/text/controls.hpp"
 
 namespace tarnel::app {
 
@@ -12,7 +13,9 @@ std::string fatalLine(std::time_t when, std::string_view message) {
     char stamp[32];
     const std::size_t n = std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S ", &local);
     std::string line(stamp, n);
-    line += message;
+    // Dial errors quote what a server sent (a redirect's host, a header), and
+    // no server may put a control sequence on the user's terminal.
+    text::appendSanitized(line, message);
     line += '\n';
     return line;
 }

@@ -7,7 +7,8 @@
 
 namespace tarnel::app {
 
-// "2026/12/15 05:29:54 <message>\n" for the local time `when`.
+// "2026/12/15 05:29:54 <message>\n" for the local time `when`, with the
+// message scrubbed of control characters as feed text is.
 std::string fatalLine(std::time_t when, std::string_view message);
 
 // Writes the fatal line for now and ends the process with status 1 at once,

@@ -86,5 +86,16 @@ TEST(Fatal, LineCarriesLocalDateAndTime) {
     tzset();
 }
 
+// A redirect target or a host name comes from the server; it reaches the
+// user's terminal only as text.
+TEST(Fatal, MessageCannotCarryControlSequences) {
+    setenv("TZ", "UTC0", 1);
+    tzset();
+    EXPECT_EQ(fatalLine(1765776594, "failed: ws://[::1%25\xc2\x9b" "2J]:9/x\r\nFAKE\x1b[2J"),
+              "2025/12/15 05:29:54 failed: ws://[::1%25\xef\xbf\xbd" "2J]:9/x  FAKE\xef\xbf\xbd[2J\n");
+    unsetenv("TZ");
+    tzset();
+}
+
 }  // namespace
 }  // namespace tarnel::app

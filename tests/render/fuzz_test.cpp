@@ -28,7 +28,7 @@ const std::vector<std::string> seeds = {
 };
 
 std::string mutate(std::mt19937& rng, std::string s) {
-    static const std::string alphabet = "{}[]\":,\\0123456789eE+-.tfnulr \t\n\x1b\x7f\xc2\x9b\xff";
+    static const std::string alphabet = "{}[]\":,\\0123456789eE+-.tfnulr \t\n\r\x1b\x7f\xc2\x9b\xff";
     const int edits = 1 + static_cast<int>(rng() % 4);
     for (int e = 0; e < edits; ++e) {
         const std::size_t at = s.empty() ? 0 : rng() % (s.size() + 1);
@@ -68,7 +68,8 @@ bool hasFeedControl(std::string_view line) {
             i = j;
             continue;
         }
-        if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F) return true;
+        // Tabs and line breaks too: one event is one line.
+        if (c < 0x20 || c == 0x7F) return true;
         if (c == 0xC2 && i + 1 < line.size() && (static_cast<unsigned char>(line[i + 1]) & 0xE0) == 0x80) return true;
     }
     return false;

@@ -126,6 +126,7 @@ TEST(MemoHelpers, Tables) {
         {R"({})", "{}"},
         {R"([1])", "[1]"},
         {R"({"a":)", R"({"a":)"},
+        {R"({"a\nb":{"x\ty":"1\r2"}})", "a b  x y=1\\r2"},  // decoded names cannot break the line
     };
     for (const auto& c : compacts) EXPECT_EQ(compactJSON(c.in), c.out) << c.in;
 }

@@ -144,7 +144,7 @@ TEST(Render, ColumnsAndBodyChoice) {
          "blocks   update    "},
         {"the cut counts bytes, even inside a character", "blocks", "x", std::string(79, 'a') + "é",
          "blocks   x         " + std::string(79, 'a') + "\xc3"},
-        {"line breaks in the payload pass", "blocks", "x", "a\nb\tc\r\n", "blocks   x         a\nb\tc\r\n"},
+        {"line breaks in the payload become blanks", "blocks", "x", "a\nb\tc\r\n", "blocks   x         a b c  "},
         {"channel names are exact: Swaps is not swaps", "Swaps", "new", payload200,
          "Swaps    new       " + payload200.substr(0, 80)},
         {"a 10-character channel shifts the columns", "blockchain", "update", "{}", "blockchain update    {}"},
@@ -277,7 +277,7 @@ TEST(Render, FeedTextCannotDriveTheTerminal) {
          "blocks   x         " + std::string(79, 'a') + r},
         {"a C1 control split by the cut stays a lone byte", "blocks", "x", std::string(79, 'a') + "\xc2\x9b",
          "blocks   x         " + std::string(79, 'a') + "\xc2"},
-        {"tab, LF and CR are not scrubbed", "blocks", "x", "a\tb\nc\rd", "blocks   x         a\tb\nc\rd"},
+        {"tab, LF and CR become one blank each", "blocks", "x", "a\tb\nc\rd", "blocks   x         a b c d"},
         {"on a formatted channel too", "mimir", "snapshot\x1b", "{}",
          "mimir    snapshot" + r + " " + mimirBody("snapshot\x1b", "{}", noisy)},
     };

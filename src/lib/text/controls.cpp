@@ -6,9 +6,13 @@ namespace tarnel::text {
 
 namespace {
 
-bool isBlockedAscii(unsigned char b) {
-    return (b < 0x20 && b != '\t' && b != '\n' && b != '\r') || b == 0x7F;
-}
+bool isBlockedAscii(unsigned char b) { return b < 0x20 || b == 0x7F; }
+
+// A line break or a tab from the feed would let it forge a line of its own
+// (a clock, a channel, an event) or overwrite the columns before it; a blank
+// keeps the width and the byte count and reads the same in a pretty-printed
+// payload.
+bool becomesBlank(unsigned char b) { return b == '\t' || b == '\n' || b == '\r'; }
 
 // C1 controls U+0080-U+009F are the two bytes C2 80 - C2 9F.
 bool isC1At(std::string_view s, std::size_t i) {
@@ -42,7 +46,10 @@ void appendSanitized(std::string& out, std::string_view s) {
         return;
     }
     for (std::size_t i = 0; i < s.size(); ++i) {
-        if (isBlockedAscii(static_cast<unsigned char>(s[i]))) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        if (becomesBlank(b)) {
+            out.push_back(' ');
+        } else if (isBlockedAscii(b)) {
             appendUtf8(out, replacementChar);
         } else if (isC1At(s, i)) {
             appendUtf8(out, replacementChar);

@@ -6,10 +6,12 @@
 
 namespace tarnel::text {
 
-// Replaces every control character other than tab, line feed and carriage
-// return (U+0000-U+0008, U+000B, U+000C, U+000E-U+001F, U+007F and the C1
-// range U+0080-U+009F) with U+FFFD. Other bytes, invalid UTF-8 included, pass
-// unchanged.
+// Tab, line feed and carriage return become one blank each, so that a text
+// can never break or rewrite the one line it is shown in; every other
+// control character (U+0000-U+001F, U+007F and the C1 range U+0080-U+009F)
+// becomes U+FFFD. Other bytes, invalid UTF-8 included, pass unchanged. Each
+// control is one code point and so is what replaces it: widths counted in
+// code points are the same before and after.
 std::string sanitize(std::string_view s);
 // The same, appended to `out`.
 void appendSanitized(std::string& out, std::string_view s);

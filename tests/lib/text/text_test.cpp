@@ -71,7 +71,8 @@ TEST(Controls, FeedTextCannotCarryControlSequences) {
         std::string in, out;
     } cases[] = {
         {"plain", "plain"},
-        {"tab\tlf\ncr\r", "tab\tlf\ncr\r"},
+        {"tab\tlf\ncr\r", "tab lf cr "},
+        {"\r\n12:00:00 swaps    complete  FAKE", "  12:00:00 swaps    complete  FAKE"},
         {"\x1b]52;c;AAAA\x07", fffd + "]52;c;AAAA" + fffd},
         {std::string("a\0b", 3), "a" + fffd + "b"},
         {"\x0b\x0c\x7f", fffd + fffd + fffd},
