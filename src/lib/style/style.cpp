@@ -40,9 +40,10 @@ void Style::renderTo(std::string& out, std::string_view text, Profile profile) c
     renderLine(out, text, profile);
 }
 
-void Style::renderLine(std::string& out, std::string_view line, Profile profile) const {
+void Style::renderLine(std::string& out, std::string_view line, Profile profile, std::size_t padding) const {
     if (profile == Profile::none || (!bold_ && foreground_ < 0)) {
         out.append(line);
+        out.append(padding, ' ');
         return;
     }
     out.append("\x1b[");
@@ -62,12 +63,17 @@ void Style::renderLine(std::string& out, std::string_view line, Profile profile)
     }
     out.push_back('m');
     out.append(line);
+    out.append(padding, ' ');
     out.append("\x1b[0m");
 }
 
 // Tabs become four spaces and CR LF becomes LF; then every line is styled on
-// its own and padded to the display width of the widest, so a block of text
-// stays a rectangle whatever surrounds it.
+// its own, so no sequence spans a line break. Lines are padded to the display
+// width of the widest, so a block of text stays a rectangle whatever
+// surrounds it, but only while that padding adds no more than the text's own
+// size: one wide line over many short ones would otherwise cost width times
+// lines (a 300 KB text could ask for gigabytes). Time and memory stay linear
+// in the text, whatever it holds.
 void Style::renderLines(std::string& out, std::string_view text, Profile profile) const {
     std::string normal;
     normal.reserve(text.size() + 8);
@@ -99,12 +105,13 @@ void Style::renderLines(std::string& out, std::string_view text, Profile profile
         start = end + 1;
     }
 
-    std::string padded;
+    std::size_t padding = 0;
+    for (const Line& line : lines) padding += widest - line.width;
+    const bool pad = padding <= normal.size();
+
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (i > 0) out.push_back('\n');
-        padded.assign(lines[i].text);
-        padded.append(widest - lines[i].width, ' ');
-        renderLine(out, padded, profile);
+        renderLine(out, lines[i].text, profile, pad ? widest - lines[i].width : 0);
     }
 }
 

@@ -50,7 +50,7 @@ public:
     friend constexpr bool operator==(const Style&, const Style&) = default;
 
 private:
-    void renderLine(std::string& out, std::string_view line, Profile profile) const;
+    void renderLine(std::string& out, std::string_view line, Profile profile, std::size_t padding = 0) const;
     void renderLines(std::string& out, std::string_view text, Profile profile) const;
 
     bool bold_ = false;

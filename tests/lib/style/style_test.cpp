@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "support/allocations.hpp"
@@ -115,6 +116,28 @@ TEST(Style, TabsCarriageReturnsAndLinesWithOrWithoutColour) {
         EXPECT_EQ(fg("243").render(c.text, c.profile), c.expected) << c.what;
     }
     EXPECT_EQ(Style().render("a\tb\r\nc", Profile::ansi256), "a    b\nc     ") << "a style with no attribute";
+}
+
+// One wide line over a hundred thousand short ones would be a block of ten
+// thousand million cells if every line were padded to the widest.
+TEST(Style, ManyLinesUnderOneWideLineCostWhatTheTextCosts) {
+    struct Case {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"wide line first", std::string(100000, 'A') + std::string(100000, '\n')},
+        {"wide line last", std::string(100000, '\n') + std::string(100000, 'A')},
+        {"many tabs in the wide line", std::string(20000, '\t') + std::string(20000, '\n')},
+    };
+    for (const Case& c : cases) {
+        for (Profile profile : {Profile::none, Profile::ansi256}) {
+            const std::string out = fg("243").render(c.text, profile);
+            // Tabs grow fourfold and each line carries its own sequences.
+            EXPECT_LE(out.size(), 16 * c.text.size() + 64) << c.what;
+            EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), std::count(c.text.begin(), c.text.end(), '\n'))
+                << c.what;
+        }
+    }
 }
 
 TEST(Style, RenderToAppends) {
