@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "lib/style/style.hpp"
+#include "lib/text/base64.hpp"
 #include "render/render.hpp"
 
 namespace {
@@ -62,5 +63,28 @@ void BM_StyleLine(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_StyleLine);
+
+// A pending transaction whose memo holds a JSON object of N members, as a
+// hostile feed can send one (about 100,000 fit in a message): the cost per
+// member must stay flat as N grows.
+void BM_MemoManyMembers(benchmark::State& state) {
+    const auto members = state.range(0);
+    std::string memo = "\x0a\x0e/types.MsgDeposit\x12{";
+    for (std::int64_t i = 0; i < members; ++i) {
+        if (i > 0) memo += ',';
+        memo += "\"k" + std::to_string(i) + "\":0";
+    }
+    memo += '}';
+    const std::string payload = R"({"tx":")" + tarnel::text::base64Encode(memo) + R"("})";
+    tarnel::render::SwapPairs pairs;
+    const auto now = std::chrono::system_clock::now();
+    for (auto _ : state) {
+        auto r = tarnel::render::render(pairs, "mempool", "new_tx", payload, now, Profile::none);
+        benchmark::DoNotOptimize(r);
+    }
+    state.SetComplexityN(members);
+    state.SetLabel(std::to_string(payload.size()) + " bytes");
+}
+BENCHMARK(BM_MemoManyMembers)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -12,23 +13,23 @@ namespace tarnel::render {
 namespace {
 
 // Members by decoded name, in order of first appearance; a name given again
-// keeps its place and takes the later value.
+// keeps its place and takes the later value. A memo can hold a hundred
+// thousand members, so a repeated name is found through a hash index, not by
+// walking the ones before it.
 std::vector<std::pair<std::string, json::Value>> membersOf(const json::Value& object) {
     std::vector<std::pair<std::string, json::Value>> members;
+    std::unordered_map<std::string, std::size_t> index;
     json::Members it(object);
     std::string_view key;
     json::Value value;
     while (it.next(key, value)) {
         std::string name = json::decodeString(key);
-        bool seen = false;
-        for (auto& m : members) {
-            if (m.first == name) {
-                m.second = value;
-                seen = true;
-                break;
-            }
+        const auto [at, added] = index.try_emplace(name, members.size());
+        if (added) {
+            members.emplace_back(std::move(name), value);
+        } else {
+            members[at->second].second = value;
         }
-        if (!seen) members.emplace_back(std::move(name), value);
     }
     return members;
 }
