@@ -43,8 +43,9 @@ int runRaw(std::string_view url, const feed::ChannelSet& channels) {
         line.clear();
         render::renderLine(line, swapPairs, e->Channel, e->Type, e->Data, std::chrono::system_clock::now(), profile);
         line += '\n';
-        // One write per event, so a reader of the pipe sees each as it comes.
-        if (!sys::writeAll(1, line)) break;
+        // One write per event, so a reader of the pipe sees each as it comes;
+        // a signal abandons a write that a full pipe holds up.
+        if (!sys::writeAll(1, line, *run)) break;
     }
 
     conn.close(feed::closeNormal, "");

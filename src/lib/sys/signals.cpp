@@ -5,6 +5,8 @@
 
 #include <thread>
 
+#include "lib/sys/write.hpp"
+
 namespace tarnel::sys {
 
 void startSignalTask(std::shared_ptr<context::Context> ctx) {
@@ -22,6 +24,9 @@ void startSignalTask(std::shared_ptr<context::Context> ctx) {
             if (!cancelled) {
                 ctx->cancel();
                 cancelled = true;
+                // A reader that stopped reading must not keep the program
+                // alive: the line being written is abandoned.
+                wakeWriter();
             }
         }
     }).detach();
