@@ -1,6 +1,9 @@
 #include "lib/ws/transport.hpp"
 
 #include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
@@ -183,6 +186,21 @@ bool Transport::resolve(Context& ctx, const std::string& hostname, const std::st
     return true;
 }
 
+// The protocol has no idle time-out (a quiet feed is not an error), but a
+// peer that vanished (a laptop that slept, a NAT that dropped the mapping)
+// sends nothing at all, not even a reset. Probes after 15 s of silence, as
+// common HTTP clients send them, make the read fail instead of waiting
+// forever: about two and a half minutes after the peer went away.
+void Transport::keepAlive() {
+    std::error_code ignored;
+    socket_.set_option(asio::socket_base::keep_alive(true), ignored);
+    const int fd = socket_.native_handle();
+    const int idle = keepAliveIdle, interval = keepAliveInterval, count = keepAliveProbes;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count);
+}
+
 bool Transport::open(Context& ctx, const std::string& hostname, const std::string& port, bool tls,
                      std::string& error) {
     const std::string where = hostname.find(':') != std::string::npos ? "[" + hostname + "]:" + port
@@ -208,6 +226,7 @@ bool Transport::open(Context& ctx, const std::string& hostname, const std::strin
     open_ = true;
     std::error_code ignored;
     socket_.set_option(asio::ip::tcp::no_delay(true), ignored);
+    keepAlive();
     if (!tls) return true;
 
     tlsContext_ = std::make_unique<asio::ssl::context>(asio::ssl::context::tls_client);

@@ -43,6 +43,12 @@ class Transport {
 public:
     using Clock = Context::Clock;
 
+    // TCP keepalive on every connection: seconds of silence before the first
+    // probe, seconds between probes, and unanswered probes that end it.
+    static constexpr int keepAliveIdle = 15;
+    static constexpr int keepAliveInterval = 15;
+    static constexpr int keepAliveProbes = 9;
+
     Transport();
     ~Transport();
     Transport(const Transport&) = delete;
@@ -76,6 +82,7 @@ private:
     template <class Start>
     std::error_code await(Context* ctx, std::optional<Clock::time_point> limit, std::size_t* n, Start&& start);
     void abort(Stop why);
+    void keepAlive();
     bool resolve(Context& ctx, const std::string& hostname, const std::string& port,
                  std::vector<asio::ip::tcp::endpoint>& endpoints, std::string& error);
     std::string describe(const std::error_code& ec, Context* ctx) const;
