@@ -38,8 +38,7 @@ int runRaw(std::string_view url, const feed::ChannelSet& channels) {
         // The event borrows from the message, which stays put until the next read.
         const auto e = feed::decodeEventView(message);
         if (!e || e->Type == "heartbeat") continue;
-        // Later lines of the swaps in a snapshot show their pairs.
-        if (e->Channel == "swaps" && e->Type == "snapshot") render::prefillSwapPairs(swapPairs, e->Data.raw);
+        render::rememberSnapshot(swapPairs, e->Channel, e->Type, e->Data.raw);
         line.clear();
         render::renderLine(line, swapPairs, e->Channel, e->Type, e->Data, std::chrono::system_clock::now(), profile);
         line += '\n';

@@ -15,9 +15,16 @@ namespace {
 using context::Context;
 
 // The current connection's context. Every connect and the quit path read and
-// replace it under this one lock.
-std::mutex cancelMutex;
-std::shared_ptr<Context> current;
+// replace it under this one lock. Never destroyed: reader and connect tasks
+// may still run while the process exits.
+struct Current {
+    std::mutex mutex;
+    std::shared_ptr<Context> context;
+};
+Current& current() {
+    static auto* c = new Current;
+    return *c;
+}
 
 void post(tui::Msg msg) {
     if (uiProgram) uiProgram->Send(std::move(msg));
@@ -49,9 +56,10 @@ tui::Msg dialAndRead(const std::string& url, const ChannelSet& channels, bool co
     {
         // Another connect may have stored its context since the cancel above;
         // it goes too, so overlapping connects leave one connection.
-        std::lock_guard lock(cancelMutex);
-        if (current) current->cancel();
-        current = conn;
+        Current& c = current();
+        std::lock_guard lock(c.mutex);
+        if (c.context) c.context->cancel();
+        c.context = conn;
     }
 
     auto handshake = Context::withDeadline(conn, Context::Clock::now() + handshakeTimeout);
@@ -70,8 +78,9 @@ tui::Msg dialAndRead(const std::string& url, const ChannelSet& channels, bool co
 }  // namespace
 
 void cancelConn() {
-    std::lock_guard lock(cancelMutex);
-    if (current) current->cancel();
+    Current& c = current();
+    std::lock_guard lock(c.mutex);
+    if (c.context) c.context->cancel();
 }
 
 tui::Cmd connect(std::string url, ChannelSet channels, bool compress) {

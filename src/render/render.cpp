@@ -115,6 +115,10 @@ void renderLine(std::string& out, SwapPairs& swapPairs, std::string_view channel
     appendLine(out, swapPairs, channel, type, data, now, profile, noisy);
 }
 
+void rememberSnapshot(SwapPairs& swapPairs, std::string_view channel, std::string_view type, std::string_view data) {
+    if (channel == "swaps" && type == "snapshot") prefillSwapPairs(swapPairs, data);
+}
+
 std::string formatType(std::string_view type) { return formatType(type, style::outputProfile()); }
 
 std::string formatType(std::string_view type, style::Profile profile) {

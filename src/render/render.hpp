@@ -42,6 +42,12 @@ void renderLine(std::string& out, SwapPairs& swapPairs, std::string_view channel
 void renderLine(std::string& out, SwapPairs& swapPairs, std::string_view channel, std::string_view type,
                 const json::Value& data, std::chrono::system_clock::time_point now, style::Profile profile);
 
+// The step every mode takes with an event before it renders it: a swaps
+// "snapshot" fills the swap pair memory, so that the later events of the
+// swaps it lists show their pairs. Runs for every event, also for ones that
+// are then not shown.
+void rememberSnapshot(SwapPairs& swapPairs, std::string_view channel, std::string_view type, std::string_view data);
+
 // The type column: "new_tx" shows as "new", padded to 9 characters, styled by
 // the type as received.
 std::string formatType(std::string_view type);
