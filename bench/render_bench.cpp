@@ -65,16 +65,18 @@ void BM_StyleLine(benchmark::State& state) {
 BENCHMARK(BM_StyleLine);
 
 // A pending transaction whose memo holds a JSON object of N members, as a
-// hostile feed can send one (about 100,000 fit in a message): the cost per
-// member must stay flat as N grows.
+// hostile feed can send one (about 100,000 fit in a message), at the top or
+// inside the first member, whose members are all listed: the cost per member
+// must stay flat as N grows.
 void BM_MemoManyMembers(benchmark::State& state) {
     const auto members = state.range(0);
-    std::string memo = "\x0a\x0e/types.MsgDeposit\x12{";
+    const bool nested = state.range(1) != 0;
+    std::string memo = nested ? "\x0a\x0b/types.MsgSwap\x12{\"swap\":{" : "\x0a\x0b/types.MsgSwap\x12{";
     for (std::int64_t i = 0; i < members; ++i) {
         if (i > 0) memo += ',';
         memo += "\"k" + std::to_string(i) + "\":0";
     }
-    memo += '}';
+    memo += nested ? "}}" : "}";
     const std::string payload = R"({"tx":")" + tarnel::text::base64Encode(memo) + R"("})";
     tarnel::render::SwapPairs pairs;
     const auto now = std::chrono::system_clock::now();
@@ -82,9 +84,11 @@ void BM_MemoManyMembers(benchmark::State& state) {
         auto r = tarnel::render::render(pairs, "mempool", "new_tx", payload, now, Profile::none);
         benchmark::DoNotOptimize(r);
     }
-    state.SetComplexityN(members);
     state.SetLabel(std::to_string(payload.size()) + " bytes");
 }
-BENCHMARK(BM_MemoManyMembers)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_MemoManyMembers)
+    ->ArgsProduct({{1000, 10000, 100000}, {0, 1}})
+    ->ArgNames({"members", "nested"})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

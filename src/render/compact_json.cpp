@@ -34,15 +34,32 @@ std::vector<std::pair<std::string, json::Value>> membersOf(const json::Value& ob
     return members;
 }
 
+// The first member's decoded name and its value, the later one where the
+// name is given again. Only that member is summarised, so the others are
+// only compared with it.
+bool firstMember(const json::Value& object, std::string& name, json::Value& value) {
+    json::Members it(object);
+    std::string_view key;
+    json::Value v;
+    if (!it.next(key, v)) return false;
+    json::decodeString(key, name);
+    value = v;
+    std::string storage;
+    while (it.next(key, v)) {
+        if (json::decodeStringView(key, storage) == name) value = v;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string compactJSON(std::string_view textIn) {
     const auto doc = json::parse(textIn);
     if (!doc || doc->kind != json::Kind::object) return std::string(textIn);
-    const auto members = membersOf(*doc);
-    if (members.empty()) return std::string(textIn);
+    std::string name;
+    json::Value value;
+    if (!firstMember(*doc, name, value)) return std::string(textIn);
 
-    const auto& [name, value] = members.front();
     std::string out = name;
     if (value.kind == json::Kind::object) {
         const auto inner = membersOf(value);

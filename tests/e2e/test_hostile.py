@@ -27,9 +27,9 @@ def envelope(channel, typ, data=None):
     return json.dumps(e)
 
 
-def tx(memo):
-    """A pending MsgDeposit whose memo run is `memo`."""
-    raw = b"\x0a\x0e/types.MsgDeposit\x12" + memo.encode()
+def tx(memo, msg_type="/types.MsgDeposit"):
+    """A pending transaction of msg_type whose next run is `memo`."""
+    raw = b"\x0a" + bytes([len(msg_type)]) + msg_type.encode() + b"\x12" + memo.encode()
     return {"tx": base64.b64encode(raw).decode()}
 
 
@@ -137,14 +137,15 @@ class Blowups(unittest.TestCase):
 
     def test_a_memo_of_many_members_is_summarised(self):
         members = ",".join(f'"k{i}":0' for i in range(70_000))
-        message = envelope("mempool", "new_tx", tx("{" + members + "}"))
+        # Not a deposit: the object is summarised member by member.
+        message = envelope("mempool", "new_tx", tx("{" + members + "}", "/types.MsgSwap"))
         self.assertLess(len(message), 1 << 20)
         with FeedServer([message, envelope("blocks", "after", {})]) as server:
             status, out, err = run(["-raw", "-url", server.url()], timeout=120)
         self.assertEqual((status, err), (0, ""))
         lines = lines_of(out)
         self.assertEqual(len(lines), 2)
-        self.assertIn("k0", lines[0])
+        self.assertRegex(lines[0], r" MsgSwap +k0$")
         self.assertIn(" blocks   after", lines[1])
 
 
