@@ -4,6 +4,7 @@
 #include <utf8proc.h>
 
 #include "lib/text/utf8.hpp"
+#include "monitor/channel_set.hpp"
 #include "monitor/model.hpp"
 
 namespace tarnel::monitor {
@@ -65,18 +66,6 @@ std::string_view lowerInto(std::string& buf, std::string_view s) {
     return {buf.data(), static_cast<std::size_t>(out - buf.data())};
 }
 
-bool enabled(const feed::ChannelSet& channels, std::string_view name) {
-    const auto it = channels.find(name);
-    return it != channels.end() && it->second;
-}
-
-bool allKnownEnabled(const feed::ChannelSet& channels) {
-    for (const std::string_view name : feed::knownChannels) {
-        if (!enabled(channels, name)) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 Visible model::filtered() const {
@@ -85,13 +74,13 @@ Visible model::filtered() const {
     if (filter.empty() && !hideNoisyTx && allKnownEnabled(channels)) return Visible(std::span(events));
 
     std::string needleBuf;
-    const std::string needle(lowerInto(needleBuf, filter));
+    const std::string_view needle = lowerInto(needleBuf, filter);
     std::string lineBuf;
 
     std::vector<const tarnel::render::rendered*> picked;
     picked.reserve(events.size());
     for (const auto& e : events) {
-        if (!enabled(channels, e.channel)) continue;
+        if (!isEnabled(channels, e.channel)) continue;
         if (hideNoisyTx && e.noisy) continue;
         // The line as stored, styling sequences and all: with colour on, a
         // filter can match inside a sequence and cannot match across one.
