@@ -376,5 +376,16 @@ TEST(View, AnOpenPaneLeavesTheListWindowAsItIs) {
     EXPECT_EQ(View(m), closed);
 }
 
+// What the framework is given: the record held, Update and View as it
+// calls them.
+TEST(View, TheFrameworkHoldsTheRecord) {
+    tui::Model held = tui::hold(makeModel(0, 0), View);
+    EXPECT_EQ(held.init().kind(), tui::Cmd::Kind::batch);
+    EXPECT_EQ(held.view(), "starting...");
+    EXPECT_FALSE(held.update(tui::WindowSizeMsg{40, 16}));
+    EXPECT_EQ(linesOf(held.view()).size(), 13u);
+    EXPECT_EQ(held.update(tui::KeyMsg{"q"}).kind(), tui::Cmd::Kind::quit);
+}
+
 }  // namespace
 }  // namespace tarnel::screens
