@@ -1,0 +1,155 @@
+// The monitor's two hot paths: taking events in through Update (each one
+// rendered and stored, as the loop does it, without drawing), and building
+// the main screen over a full list with a text filter in force.
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "feed/connect.hpp"
+#include "feed/event.hpp"
+#include "feed_sample.hpp"
+#include "lib/style/style.hpp"
+#include "monitor/model.hpp"
+#include "screens/screens.hpp"
+
+namespace {
+
+using tarnel::style::Profile;
+using tarnel::monitor::model;
+
+constexpr std::size_t sampleCount = 50000;
+// Events handed in per timed stretch: refilling them is left out of the time.
+constexpr std::size_t batch = 10000;
+
+// The sample's envelopes as the reader posts them.
+const std::vector<tarnel::feed::eventMsg>& sampleMsgs() {
+    static const std::vector<tarnel::feed::eventMsg> msgs = [] {
+        std::vector<tarnel::feed::eventMsg> out;
+        for (const auto& envelope : tarnel::bench::sampleEvents(sampleCount)) {
+            if (auto e = tarnel::feed::decodeEvent(envelope)) {
+                out.push_back({std::move(e->Channel), std::move(e->Type), std::move(e->Data)});
+            }
+        }
+        return out;
+    }();
+    return msgs;
+}
+
+model newModel(Profile profile) {
+    model m("ws://127.0.0.1/tarnel", tarnel::feed::parseChannelList("swaps,pools,inbound,mempool,mimir"));
+    m.colours = profile;
+    return m;
+}
+
+void BM_Intake(benchmark::State& state) {
+    const auto profile = static_cast<Profile>(state.range(0));
+    const auto& sample = sampleMsgs();
+    model m = newModel(profile);
+    std::vector<tarnel::tui::Msg> pending;
+    pending.reserve(batch);
+    std::size_t next = 0;
+    std::size_t events = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        pending.clear();
+        for (std::size_t i = 0; i < batch; ++i) {
+            pending.emplace_back(sample[next]);
+            next = (next + 1) % sample.size();
+        }
+        state.ResumeTiming();
+        for (auto& msg : pending) {
+            auto [after, cmd] = std::move(m).Update(std::move(msg));
+            m = std::move(after);
+            benchmark::DoNotOptimize(cmd);
+        }
+        events += batch;
+    }
+    state.counters["events_per_s"] = benchmark::Counter(static_cast<double>(events), benchmark::Counter::kIsRate);
+    state.SetLabel(profile == Profile::none ? "plain" : "256 colours");
+}
+BENCHMARK(BM_Intake)->Arg(int(Profile::none))->Arg(int(Profile::ansi256))->Unit(benchmark::kMillisecond);
+
+// The same events through render alone, heartbeats left out: what intake
+// costs beyond the line itself.
+void BM_RenderAlone(benchmark::State& state) {
+    const auto profile = static_cast<Profile>(state.range(0));
+    const auto& sample = sampleMsgs();
+    tarnel::render::SwapPairs pairs;
+    std::vector<tarnel::feed::eventMsg> pending;
+    pending.reserve(batch);
+    std::size_t next = 0;
+    std::size_t events = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        pending.clear();
+        for (std::size_t i = 0; i < batch; ++i) {
+            pending.push_back(sample[next]);
+            next = (next + 1) % sample.size();
+        }
+        state.ResumeTiming();
+        for (auto& e : pending) {
+            if (e.type == "heartbeat") continue;
+            auto r = tarnel::render::render(pairs, e.channel, e.type, std::move(e.data),
+                                            std::chrono::system_clock::now(), profile);
+            benchmark::DoNotOptimize(r);
+        }
+        events += batch;
+    }
+    state.counters["events_per_s"] = benchmark::Counter(static_cast<double>(events), benchmark::Counter::kIsRate);
+    state.SetLabel(profile == Profile::none ? "plain" : "256 colours");
+}
+BENCHMARK(BM_RenderAlone)->Arg(int(Profile::none))->Arg(int(Profile::ansi256))->Unit(benchmark::kMillisecond);
+
+// A full list of 2000 events from the sample, a 160x50 terminal, connected.
+model fullModel(Profile profile) {
+    model m = newModel(profile);
+    m.width = 160;
+    m.height = 50;
+    m.connected = true;
+    m.connectedAt = std::chrono::steady_clock::now();
+    for (const auto& msg : sampleMsgs()) {
+        if (m.events.size() == tarnel::monitor::maxEvents) break;
+        auto [after, cmd] = std::move(m).Update(tarnel::tui::Msg(msg));
+        m = std::move(after);
+    }
+    return m;
+}
+
+const char* const filters[] = {"", "btc", "swaps", "zzz"};
+
+void BM_View(benchmark::State& state) {
+    const auto profile = static_cast<Profile>(state.range(0));
+    const char* filter = filters[state.range(1)];
+    model m = fullModel(profile);
+    m.filter = filter;
+    std::size_t visible = m.filtered().size();
+    for (auto _ : state) {
+        std::string screen = tarnel::screens::View(m);
+        benchmark::DoNotOptimize(screen.data());
+    }
+    state.SetLabel(std::string(profile == Profile::none ? "plain" : "256 colours") + ", filter \"" + filter +
+                   "\", " + std::to_string(visible) + " of " + std::to_string(m.events.size()) + " visible");
+}
+BENCHMARK(BM_View)
+    ->ArgsProduct({{int(Profile::none), int(Profile::ansi256)}, {0, 1, 2, 3}})
+    ->Unit(benchmark::kMicrosecond);
+
+// The visible list alone, the part of View that looks at every stored event.
+void BM_Filtered(benchmark::State& state) {
+    const auto profile = static_cast<Profile>(state.range(0));
+    model m = fullModel(profile);
+    m.filter = filters[state.range(1)];
+    for (auto _ : state) {
+        auto visible = m.filtered();
+        benchmark::DoNotOptimize(visible.size());
+    }
+    state.SetLabel(std::string(profile == Profile::none ? "plain" : "256 colours") + ", filter \"" +
+                   filters[state.range(1)] + "\"");
+}
+BENCHMARK(BM_Filtered)
+    ->ArgsProduct({{int(Profile::none), int(Profile::ansi256)}, {1, 3}})
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace

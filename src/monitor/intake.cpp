@@ -1,0 +1,47 @@
+#include <cstdint>
+
+#include "lib/json/record.hpp"
+#include "monitor/model.hpp"
+#include "render/channels.hpp"
+
+namespace tarnel::monitor {
+
+namespace {
+
+// The swaps payload's last_height when it is an integer within 64 bits (0
+// when absent or null); nothing for a payload that is not such an object,
+// a snapshot's list among them.
+std::optional<std::int64_t> lastHeightOf(std::string_view data) {
+    std::int64_t height = 0;
+    json::Record r;
+    r.field("last_height", height);
+    if (r.decode(data) != json::Status::ok) return std::nullopt;
+    return height;
+}
+
+}  // namespace
+
+void model::intake(feed::eventMsg& e) {
+    ++total;
+    if (const auto it = perChannel.find(e.channel); it != perChannel.end()) {
+        ++it->second;
+    } else {
+        perChannel.emplace(e.channel, 1);
+    }
+
+    if (e.channel == "swaps") {
+        if (const auto height = lastHeightOf(e.data); height && *height > lastHeight) lastHeight = *height;
+        if (e.type == "snapshot") tarnel::render::prefillSwapPairs(swapPairs, e.data);
+    }
+
+    // Counted, but never rendered nor stored.
+    if (e.type == "heartbeat" || paused) return;
+
+    events.push_back(render(e.channel, e.type, std::move(e.data)));
+    if (events.size() > maxEvents) {
+        events.erase(events.begin(), events.begin() + trimBlock);
+    }
+    if (offset > 0) ++newBelow;
+}
+
+}  // namespace tarnel::monitor

@@ -1,0 +1,120 @@
+#pragma once
+// The monitor's whole state: one plain record that the UI loop owns and
+// hands through Update, one message at a time. Update works on the record
+// it is given and hands it back; nothing else writes it.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "feed/channels.hpp"
+#include "feed/connect.hpp"
+#include "lib/style/style.hpp"
+#include "lib/tui/program.hpp"
+#include "render/render.hpp"
+#include "render/swap_pairs.hpp"
+
+namespace tarnel::monitor {
+
+// The stored list never holds more than this; past it the oldest trimBlock
+// entries go at once, so removal happens once every trimBlock events.
+inline constexpr std::size_t maxEvents = 2000;
+inline constexpr std::size_t trimBlock = 500;
+
+// The clocks the monitor reads: the wall clock for the lines' clock column,
+// a monotonic one for uptime and rate, which must not jump when the wall
+// clock is set. Tests put fixed readings here.
+struct Clocks {
+    std::function<std::chrono::system_clock::time_point()> wall = [] { return std::chrono::system_clock::now(); };
+    std::function<std::chrono::steady_clock::time_point()> steady = [] {
+        return std::chrono::steady_clock::now();
+    };
+};
+
+class Visible;
+
+struct model {
+    // The interactive start: the feed URL and the channel set from the
+    // command line, every switch at its initial value.
+    model(std::string url, feed::ChannelSet channels);
+
+    std::string url;
+    feed::ChannelSet channels;
+    std::vector<tarnel::render::rendered> events;  // oldest first, at most maxEvents
+    std::string filter;
+    bool editing = false;
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+    // Entries of the visible list below (newer than) the list window's last row.
+    std::int64_t offset = 0;
+    std::optional<std::string> err;  // the last connection error's message
+    bool connected = false;
+    std::chrono::steady_clock::time_point connectedAt{};
+    std::int64_t total = 0;  // envelopes received, heartbeats included; never reset
+    std::map<std::string, std::int64_t, std::less<>> perChannel;
+    std::int64_t lastHeight = 0;  // highest last_height seen on swaps
+    bool paused = false;
+    bool hideNoisyTx = true;
+    tarnel::render::SwapPairs swapPairs;
+    // Index into the visible list; not kept in range (the pane clamps it).
+    std::int64_t detailIdx = 0;
+    bool showDetail = false;
+    std::int64_t detailScroll = 0;
+    std::int64_t newBelow = 0;  // events stored while scrolled back
+    bool compress = true;
+    bool focused = false;
+    std::optional<feed::ChannelSet> prevChannels;  // the set saved when focusing began
+    bool showHelp = false;
+
+    // Not state the user sees: where the time comes from, and the colour
+    // profile lines and screens are styled for (standard output's unless set).
+    Clocks clock;
+    std::optional<style::Profile> colours;
+
+    style::Profile profile() const { return colours ? *colours : style::outputProfile(); }
+
+    // The first connect and the first tick, started together.
+    tui::Cmd Init() const;
+    // Takes one message; returns the changed record and at most one command.
+    std::pair<model, tui::Cmd> Update(tui::Msg msg) &&;
+
+    // One envelope as a display line, at the wall clock's reading; reads and
+    // changes the swap pair memory.
+    tarnel::render::rendered render(std::string_view channel, std::string_view type, std::string data);
+
+    // The stored events that pass the channel set, the noise switch and the
+    // text filter, oldest first. Borrows from `events`: valid until the
+    // record changes.
+    Visible filtered() const;
+
+private:
+    void intake(feed::eventMsg& e);
+};
+
+// The visible list: either every stored event (nothing is filtered out, and
+// nothing is copied) or the ones picked, by address. Entries are read by
+// position, oldest at 0.
+class Visible {
+public:
+    explicit Visible(std::span<const tarnel::render::rendered> all) : all_(all), whole_(true) {}
+    explicit Visible(std::vector<const tarnel::render::rendered*> picked)
+        : picked_(std::move(picked)), whole_(false) {}
+
+    std::size_t size() const { return whole_ ? all_.size() : picked_.size(); }
+    bool empty() const { return size() == 0; }
+    const tarnel::render::rendered& operator[](std::size_t i) const { return whole_ ? all_[i] : *picked_[i]; }
+
+private:
+    std::span<const tarnel::render::rendered> all_;
+    std::vector<const tarnel::render::rendered*> picked_;
+    bool whole_;
+};
+
+}  // namespace tarnel::monitor

@@ -1,0 +1,34 @@
+#include "monitor/keys.hpp"
+#include "monitor/model.hpp"
+
+namespace tarnel::monitor {
+
+std::pair<model, tui::Cmd> model::Update(tui::Msg msg) && {
+    tui::Cmd cmd;
+    if (auto* e = std::any_cast<feed::eventMsg>(&msg)) {
+        intake(*e);
+    } else if (const auto* size = std::any_cast<tui::WindowSizeMsg>(&msg)) {
+        width = size->width;
+        height = size->height;
+    } else if (const auto* key = std::any_cast<tui::KeyMsg>(&msg)) {
+        cmd = handleKey(*this, key->name);
+    } else if (auto* failed = std::any_cast<feed::errMsg>(&msg)) {
+        err = std::move(failed->err);
+    } else if (std::any_cast<feed::tickMsg>(&msg)) {
+        // The header's uptime and rate move only when something redraws.
+        cmd = feed::tick();
+    } else if (std::any_cast<feed::connectedMsg>(&msg)) {
+        connected = true;
+        connectedAt = clock.steady();
+    } else if (std::any_cast<feed::disconnectedMsg>(&msg)) {
+        connected = false;
+        err = feed::lostConnectionError;
+        cmd = feed::reconnectLater();
+    } else if (std::any_cast<feed::reconnectMsg>(&msg)) {
+        err.reset();
+        cmd = feed::connect(url, channels, compress);
+    }
+    return {std::move(*this), std::move(cmd)};
+}
+
+}  // namespace tarnel::monitor

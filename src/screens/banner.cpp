@@ -1,0 +1,34 @@
+#include <charconv>
+
+#include "render/styles.hpp"
+#include "screens/pieces.hpp"
+
+namespace tarnel::screens {
+
+void appendBanner(std::string& out, style::Profile profile) {
+    for (const std::string_view row : bannerRows) {
+        out += "  ";
+        bannerStyle.renderTo(out, row, profile);
+        out += '\n';
+    }
+}
+
+std::string separatorLine(std::int64_t width, style::Profile profile) {
+    constexpr std::string_view rule = "─";
+    std::string plain;
+    plain.reserve(rule.size() * static_cast<std::size_t>(width > 0 ? width : 0));
+    for (std::int64_t i = 0; i < width; ++i) plain += rule;
+    std::string line;
+    line.reserve(plain.size() + 16);
+    render::dimStyle.renderTo(line, plain, profile);
+    line += '\n';
+    return line;
+}
+
+void appendDecimal(std::string& out, std::int64_t n) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    out.append(digits, end);
+}
+
+}  // namespace tarnel::screens

@@ -1,0 +1,39 @@
+#include <algorithm>
+
+#include "screens/pieces.hpp"
+
+namespace tarnel::screens {
+
+namespace {
+
+// Banner, status line, channel bar, key hint, two separators and the
+// footer take seven lines; the other six keep the terminal's last three
+// rows empty and leave room for the framework.
+constexpr std::int64_t fixedRows = 13;
+
+}  // namespace
+
+std::int64_t listRows(std::int64_t height, std::int64_t budget) {
+    const std::int64_t rows = height - budget - fixedRows;
+    return rows > 0 ? rows : 1;
+}
+
+void appendListWindow(std::string& out, const monitor::Visible& visible, std::int64_t rows, std::int64_t offset,
+                      std::int64_t width) {
+    const auto n = static_cast<std::int64_t>(visible.size());
+    // Scrolled further back than the list goes: the window stays at the
+    // oldest entries.
+    const std::int64_t start = std::max<std::int64_t>(n - rows - offset, 0);
+    const std::int64_t end = std::min(n, start + rows);
+    const auto cut = static_cast<std::size_t>(std::max<std::int64_t>(width, 0));
+    for (std::int64_t i = start; i < end; ++i) {
+        // Bytes of the stored line, sequences included: the cut may fall
+        // inside a styling sequence or a character, and the framework copes.
+        const std::string& line = visible[static_cast<std::size_t>(i)].line;
+        out.append(line, 0, std::min(line.size(), cut));
+        out += '\n';
+    }
+    out.append(static_cast<std::size_t>(rows - (end - start)), '\n');
+}
+
+}  // namespace tarnel::screens
