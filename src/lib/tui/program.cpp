@@ -1,19 +1,34 @@
 #include "lib/tui/program.hpp"
 
-// The loop is not in place yet: a program only holds its model.
+#include <atomic>
+
+#include "lib/tui/loop.hpp"
+#include "lib/tui/mailbox.hpp"
 
 namespace tarnel::tui {
 
 struct Program::Impl {
     Model model;
     Options options;
+    std::shared_ptr<Mailbox> mailbox = std::make_shared<Mailbox>();
+    std::atomic<bool> ran{false};
 };
 
-Program::Program(Model model, Options options) : impl_(std::make_unique<Impl>(Impl{std::move(model), options})) {}
-Program::~Program() = default;
+Program::Program(Model model, Options options) : impl_(std::make_unique<Impl>()) {
+    impl_->model = std::move(model);
+    impl_->options = options;
+}
 
-std::string Program::Run() { return "the terminal loop is not built yet"; }
+Program::~Program() { impl_->mailbox->close(); }
 
-void Program::Send(Msg) {}
+std::string Program::Run() {
+    if (impl_->ran.exchange(true)) return "the program has run already";
+    Loop loop(impl_->model, impl_->options, impl_->mailbox);
+    return loop.run();
+}
+
+void Program::Send(Msg msg) {
+    if (msg.has_value()) impl_->mailbox->post(std::move(msg));
+}
 
 }  // namespace tarnel::tui

@@ -114,12 +114,21 @@ public:
     // runs the loop until a quit command, SIGTERM or SIGHUP (no error) or
     // SIGINT (the error "program was interrupted"), and gives the terminal
     // back exactly as it was before returning. Empty on a normal end, the
-    // error's message otherwise. Call once.
+    // error's message otherwise. Call once; one program runs at a time.
+    //
+    // An output that is no terminal gets no modes and no WindowSizeMsg, and
+    // frames are drawn on it uncut; an input that is no terminal keeps its
+    // modes and is still read for keys, until its end.
     std::string Run();
 
     // Thread-safe. Hands msg to the loop, waiting while the loop is behind
     // (a fast producer is held back, memory does not grow); after the loop has
-    // ended it returns at once and the message is dropped.
+    // ended it returns at once and the message is dropped. Before Run,
+    // messages wait for the loop (at most a few hundred; a further Send waits
+    // until Run takes them). An empty msg is dropped.
+    //
+    // The program must outlive the threads that call Send. The tasks of its
+    // own commands need not: they post into state they share with it.
     void Send(Msg msg);
 
 private:

@@ -1,0 +1,28 @@
+#pragma once
+// One line of a view made fit to reach the terminal: cut at the screen's
+// width in display columns, and unable to move the cursor or change a mode.
+//
+// - SGR sequences (ESC [ ... m) pass whole and take no column; those after
+//   the cut still pass, so a style that closes past the edge is closed.
+// - Other CSI sequences and OSC strings are dropped whole; a sequence the
+//   line ends inside is dropped too, never written in half.
+// - Any other control byte, a stray ESC, a C1 control and a byte that is not
+//   valid UTF-8 become U+FFFD, one column; a tab becomes spaces up to the
+//   next multiple of eight columns.
+// - A wide character counts two columns and is left out whole when only one
+//   is left; zero-width marks go with the character before them.
+
+#include <string>
+#include <string_view>
+
+namespace tarnel::tui {
+
+struct Fitted {
+    int columns = 0;      // the columns the line takes on the screen
+    bool styled = false;  // an SGR sequence was written
+};
+
+// Appends line, made fit, to out. width <= 0 cuts nothing.
+Fitted fitLine(std::string_view line, int width, std::string& out);
+
+}  // namespace tarnel::tui

@@ -1,0 +1,52 @@
+#include "lib/tui/mailbox.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace tarnel::tui {
+
+Mailbox::Mailbox() {
+    if (pipe2(wake_, O_NONBLOCK | O_CLOEXEC) != 0) wake_[0] = wake_[1] = -1;
+}
+
+Mailbox::~Mailbox() {
+    for (int fd : wake_) {
+        if (fd >= 0) ::close(fd);
+    }
+}
+
+void Mailbox::post(Msg msg) {
+    std::unique_lock lock(mutex_);
+    space_.wait(lock, [&] { return closed_ || queue_.size() < limit; });
+    if (closed_) return;
+    queue_.push_back(std::move(msg));
+    if (!woken_ && wake_[1] >= 0) {
+        const char b = 0;
+        [[maybe_unused]] const ssize_t n = ::write(wake_[1], &b, 1);
+        woken_ = true;
+    }
+}
+
+void Mailbox::take(std::deque<Msg>& out) {
+    {
+        std::lock_guard lock(mutex_);
+        char buf[16];
+        while (wake_[0] >= 0 && ::read(wake_[0], buf, sizeof buf) > 0) {
+        }
+        woken_ = false;
+        out.swap(queue_);
+    }
+    space_.notify_all();
+}
+
+void Mailbox::close() {
+    std::deque<Msg> dropped;  // destroyed outside the lock
+    {
+        std::lock_guard lock(mutex_);
+        closed_ = true;
+        dropped.swap(queue_);
+    }
+    space_.notify_all();
+}
+
+}  // namespace tarnel::tui

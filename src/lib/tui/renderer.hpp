@@ -1,0 +1,41 @@
+#pragma once
+// Draws view texts on a screen of known size, remembering the last frame so
+// that a new one rewrites only the rows that changed.
+//
+// Of a text taller than the screen only its last `height` lines are shown;
+// every line is fitted to the width (fit.hpp). Each changed row is written
+// from its first column (cursor positioning), its styles reset after it, and
+// the rest of the row erased. Nothing here writes a newline or moves past a
+// row's end, so the screen never scrolls: the terminal is expected to have
+// line wrapping off, and a row that fills the width is not followed by an
+// erase (the cursor rests on its last column, which an erase would clear).
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarnel::tui {
+
+class Renderer {
+public:
+    // The screen's columns and rows. A change forgets the last frame. A size
+    // of 0 (unknown: the output is no terminal) cuts nothing and shows every
+    // line.
+    void resize(int width, int height);
+
+    // The screen no longer shows the last frame (the terminal was handed
+    // back and taken again): the next frame is drawn whole.
+    void invalidate();
+
+    // Appends to out the bytes that turn the screen into this view; nothing
+    // when it already shows it.
+    void frame(std::string_view view, std::string& out);
+
+private:
+    int width_ = 0;
+    int height_ = 0;
+    bool whole_ = true;              // the next frame clears and draws every row
+    std::vector<std::string> rows_;  // the lines shown, as the view gave them
+};
+
+}  // namespace tarnel::tui

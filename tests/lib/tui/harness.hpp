@@ -1,0 +1,86 @@
+#pragma once
+// What the loop tests share: a bounded Run, waits with deadlines, and pipes
+// that are closed at the end of a test.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "lib/tui/program.hpp"
+
+namespace tarnel::tui::testing {
+
+// Generous: the machine is shared and the tests run under sanitizers.
+inline constexpr std::chrono::seconds deadline{30};
+
+// Polls cond until it holds or the deadline passes; false then.
+inline bool waitFor(const std::function<bool()>& cond, std::chrono::seconds limit = deadline) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!cond()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// Runs the program on the calling thread. A program still running at the
+// deadline is ended with SIGTERM (its own handler takes it) and the test
+// fails, rather than hanging.
+inline std::string runBounded(Program& program, std::chrono::seconds limit = deadline) {
+    std::mutex m;
+    std::condition_variable cv;
+    bool finished = false, fired = false;
+    std::thread watchdog([&] {
+        std::unique_lock lock(m);
+        if (!cv.wait_for(lock, limit, [&] { return finished; })) {
+            fired = true;
+            kill(getpid(), SIGTERM);
+        }
+    });
+    std::string result = program.Run();
+    {
+        std::lock_guard lock(m);
+        finished = true;
+    }
+    cv.notify_all();
+    watchdog.join();
+    EXPECT_FALSE(fired) << "the program did not end in time";
+    return result;
+}
+
+struct Pipe {
+    int read = -1, write = -1;
+    Pipe() {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) == 0) read = fds[0], write = fds[1];
+    }
+    ~Pipe() {
+        closeRead();
+        closeWrite();
+    }
+    void closeRead() {
+        if (read >= 0) ::close(read);
+        read = -1;
+    }
+    void closeWrite() {
+        if (write >= 0) ::close(write);
+        write = -1;
+    }
+    void put(std::string_view bytes) const { ASSERT_EQ(::write(write, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+};
+
+struct DevNull {
+    int fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    ~DevNull() { ::close(fd); }
+};
+
+}  // namespace tarnel::tui::testing

@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "lib/tui/renderer.hpp"
+#include "lib/tui/screen_model.hpp"
+
+namespace tarnel::tui {
+namespace {
+
+using testing::ScreenModel;
+
+const std::string fffd = "\xEF\xBF\xBD";
+const std::string wide = "\xE7\x95\x8C";  // a CJK character, two columns
+
+// The terminal as the program leaves it while running: line wrapping off.
+ScreenModel runningScreen(int width, int height) {
+    ScreenModel screen(width, height);
+    screen.write("\x1b[?7l");
+    return screen;
+}
+
+// Draws view on a fresh screen and returns it.
+ScreenModel drawn(std::string_view view, int width, int height) {
+    ScreenModel screen = runningScreen(width, height);
+    Renderer renderer;
+    renderer.resize(width, height);
+    std::string out;
+    renderer.frame(view, out);
+    screen.write(out);
+    return screen;
+}
+
+TEST(Renderer, LinesAreCutAtTheWidthInDisplayColumns) {
+    struct Case {
+        const char* name;
+        std::string line;
+        std::string shown;
+    } cases[] = {
+        {"a long line is cut", "hello world, and more", "hello worl"},
+        {"a line that fits is whole", "short", "short"},
+        {"exactly the width", "0123456789", "0123456789"},
+        {"wide characters count two", "ab" + wide + wide + wide + wide + wide, "ab" + wide + wide + wide + wide},
+        {"a wide character is not split at the edge", "abcdefghi" + wide, "abcdefghi"},
+        {"a wide character that ends at the edge stays", "abcdefgh" + wide + "x", "abcdefgh" + wide},
+        {"styling takes no column", "\x1b[38;5;110mabcdefghij\x1b[0mk", "abcdefghij"},
+        {"a combining mark goes with its letter", "e\xCC\x81" "bcdefghijk", "e\xCC\x81" "bcdefghij"},
+        {"control bytes become U+FFFD", "a\x07" "b\rc\x7f", "a" + fffd + "b" + fffd + "c" + fffd},
+        {"a stray ESC becomes U+FFFD", "a\x1b" "cb", "a" + fffd + "cb"},
+        {"cursor and erase sequences are dropped whole", "a\x1b[2J\x1b[5;5Hb\x1b[?1049lc", "abc"},
+        {"an OSC string is dropped whole", "x\x1b]0;title\x07y\x1b]8;;http://x\x1b\\z", "xyz"},
+        {"a sequence broken off at the end is dropped", "abc\x1b[38;5", "abc"},
+        {"a sequence broken by a control byte is dropped", "a\x1b[3\x01z", "a" + fffd + "z"},
+        {"invalid UTF-8 becomes U+FFFD", "a\xFF" "b\xE2\x82", "a" + fffd + "b" + fffd + fffd},
+        {"a C1 control becomes U+FFFD", "a\xC2\x9B" "31mb", "a" + fffd + "31mb"},
+        {"a tab goes to the next stop of eight", "ab\tc", "ab      c"},
+        {"a tab near the edge is cut with the line", "abcdefgh\tz", "abcdefgh"},
+    };
+    for (const auto& c : cases) {
+        const ScreenModel screen = drawn(c.line + "\nnext", 10, 3);
+        EXPECT_EQ(screen.row(0), c.shown) << c.name;
+        EXPECT_EQ(screen.row(1), "next") << c.name;
+        EXPECT_EQ(screen.faults(), std::vector<std::string>{}) << c.name;
+        EXPECT_EQ(screen.scrolls(), 0) << c.name;
+    }
+}
+
+TEST(Renderer, StylesAreNeverCutAndNeverLeakToTheNextRow) {
+    // The closing sequence lies past the cut; the style still ends with the
+    // row, and the next row (drawn without styles) is plain.
+    const ScreenModel screen = drawn("\x1b[1mbold text that is too long\x1b[0m\nplain", 8, 3);
+    EXPECT_EQ(screen.row(0), "bold tex");
+    EXPECT_EQ(screen.styleAt(0, 0), "1");
+    EXPECT_EQ(screen.styleAt(0, 7), "1");
+    EXPECT_EQ(screen.styleAt(1, 0), "");
+    EXPECT_EQ(screen.faults(), std::vector<std::string>{});
+
+    // A style opened after the cut is written whole (it takes no column) and
+    // shows nowhere.
+    const ScreenModel late = drawn("abcdefghij\x1b[31mred\nnext", 8, 3);
+    EXPECT_EQ(late.row(0), "abcdefgh");
+    EXPECT_EQ(late.styleAt(1, 0), "");
+    EXPECT_EQ(late.faults(), std::vector<std::string>{});
+}
+
+TEST(Renderer, ATallerTextShowsItsLastLines) {
+    const ScreenModel screen = drawn("one\ntwo\nthree\nfour\nfive\nsix", 10, 4);
+    EXPECT_EQ(screen.text(), "three\nfour\nfive\nsix");
+    EXPECT_EQ(screen.scrolls(), 0);
+}
+
+TEST(Renderer, OnlyChangedRowsAreRewritten) {
+    ScreenModel screen = runningScreen(12, 5);
+    Renderer renderer;
+    renderer.resize(12, 5);
+    std::string out;
+    renderer.frame("title\nrow one\nrow two\nfooter", out);
+    screen.write(out);
+
+    // Marks on every row: a row the next frame rewrites loses them.
+    for (int r = 0; r < 5; ++r) screen.scribble(r);
+    out.clear();
+    renderer.frame("title\nrow 1\nrow two\nfooter", out);
+    screen.write(out);
+    EXPECT_EQ(screen.text(), "############\nrow 1\n############\n############\n############");
+
+    out.clear();
+    renderer.frame("title\nrow 1\nrow two\nfooter", out);
+    EXPECT_EQ(out, "") << "an unchanged view writes nothing";
+}
+
+TEST(Renderer, RowsAShorterViewLeavesAreCleared) {
+    ScreenModel screen = runningScreen(10, 5);
+    Renderer renderer;
+    renderer.resize(10, 5);
+    std::string out;
+    renderer.frame("a\nb\nc\nd\ne", out);
+    renderer.frame("a\nlonger b", out);
+    screen.write(out);
+    EXPECT_EQ(screen.text(), "a\nlonger b");
+}
+
+TEST(Renderer, TheScreenNeverScrolls) {
+    // A real terminal may keep wrapping on (the renderer's own bytes do not
+    // turn it off): a full last row must still not scroll, nor must the
+    // next frame after it.
+    for (bool wrapping : {true, false}) {
+        ScreenModel screen(6, 3);
+        if (!wrapping) screen.write("\x1b[?7l");
+        Renderer renderer;
+        renderer.resize(6, 3);
+        std::string out;
+        renderer.frame("aaaaaa\nbbbbbbbbb\ncccccc", out);
+        screen.write(out);
+        out.clear();
+        renderer.frame("aaaaaa\nbbbbbb\nccc" + wide + "d", out);
+        screen.write(out);
+        out.clear();
+        renderer.frame("xx\n\n\nand one more line\n" + wide + wide + wide, out);
+        screen.write(out);
+        EXPECT_EQ(screen.scrolls(), 0) << wrapping;
+        EXPECT_EQ(screen.text(), "\nand on\n" + wide + wide + wide) << wrapping;
+        EXPECT_EQ(screen.faults(), std::vector<std::string>{}) << wrapping;
+    }
+}
+
+TEST(Renderer, AResizeRedrawsEverything) {
+    ScreenModel screen = runningScreen(20, 5);
+    Renderer renderer;
+    renderer.resize(20, 5);
+    std::string out;
+    renderer.frame("header\nsome long row of text\nfooter", out);
+    screen.write(out);
+
+    // The terminal keeps what it had, reflowed or not; the program's next
+    // frame, even for an unchanged view, must not rely on any of it.
+    screen.resize(8, 4);
+    for (int r = 0; r < 4; ++r) screen.scribble(r);
+    renderer.resize(8, 4);
+    out.clear();
+    renderer.frame("header\nsome long row of text\nfooter", out);
+    screen.write(out);
+    EXPECT_EQ(screen.text(), "header\nsome lon\nfooter");
+    EXPECT_EQ(screen.faults(), std::vector<std::string>{});
+}
+
+TEST(Renderer, InvalidateRedrawsEverything) {
+    ScreenModel screen = runningScreen(10, 3);
+    Renderer renderer;
+    renderer.resize(10, 3);
+    std::string out;
+    renderer.frame("one\ntwo", out);
+    screen.write(out);
+    for (int r = 0; r < 3; ++r) screen.scribble(r);
+    renderer.invalidate();
+    out.clear();
+    renderer.frame("one\ntwo", out);
+    screen.write(out);
+    EXPECT_EQ(screen.text(), "one\ntwo");
+}
+
+TEST(Renderer, WithoutASizeNothingIsCut) {
+    Renderer renderer;
+    std::string out;
+    renderer.frame("a line longer than any screen we know of\n2\n3\n4", out);
+    ScreenModel screen(60, 6);
+    screen.write(out);
+    EXPECT_EQ(screen.text(), "a line longer than any screen we know of\n2\n3\n4");
+}
+
+}  // namespace
+}  // namespace tarnel::tui
