@@ -5,6 +5,7 @@
 
 #include "app/options.hpp"
 #include "lib/sys/write.hpp"
+#include "app/interactive.hpp"
 #include "app/raw.hpp"
 #include "feed/channels.hpp"
 
@@ -27,7 +28,6 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    // Until the interactive monitor is in place, a start without -raw streams
-    // the same lines.
-    return app::runRaw(options.url, feed::parseChannelList(options.channels));
+    if (options.raw) return app::runRaw(options.url, feed::parseChannelList(options.channels));
+    app::runInteractive(options.url, feed::parseChannelList(options.channels));
 }

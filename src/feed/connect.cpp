@@ -7,6 +7,7 @@
 #include "feed/dial.hpp"
 #include "feed/event.hpp"
 #include "lib/context/context.hpp"
+#include "lib/text/controls.hpp"
 
 namespace tarnel::feed {
 
@@ -67,7 +68,9 @@ tui::Msg dialAndRead(const std::string& url, const ChannelSet& channels, bool co
     handshake->cancel();  // its deadline bounds only the handshake
     if (!dialed.conn) {
         conn->cancel();
-        return errMsg{std::move(dialed.error)};
+        // The error quotes what a server sent (a redirect target, a host
+        // name); the screen shows it as one line of plain text.
+        return errMsg{text::sanitize(dialed.error)};
     }
     dialed.conn->setReadLimit(messageLimit);
     // The reader outlives the command; the process does not wait for it.

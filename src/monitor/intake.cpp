@@ -2,7 +2,7 @@
 
 #include "lib/json/record.hpp"
 #include "monitor/model.hpp"
-#include "render/channels.hpp"
+#include "render/render.hpp"
 
 namespace tarnel::monitor {
 
@@ -31,8 +31,9 @@ void model::intake(feed::eventMsg& e) {
 
     if (e.channel == "swaps") {
         if (const auto height = lastHeightOf(e.data); height && *height > lastHeight) lastHeight = *height;
-        if (e.type == "snapshot") tarnel::render::prefillSwapPairs(swapPairs, e.data);
     }
+    // Also while paused: the swaps a snapshot lists show their pairs later.
+    tarnel::render::rememberSnapshot(swapPairs, e.channel, e.type, e.data);
 
     // Counted, but never rendered nor stored.
     if (e.type == "heartbeat" || paused) return;

@@ -31,13 +31,15 @@ class _Loop:
 
 
 class FeedServer:
-    """Serves one scripted stream per connection. A script is a list of steps:
-    a str or bytes is sent as a message; ("sleep", seconds) pauses;
-    ("wait", event) blocks until a threading.Event is set; ("hold",) keeps the
-    connection open until the client closes it. The stream is closed with 1000
-    after the last step unless it held. What the client sent when closing is
-    kept in close_codes / close_reasons; request paths in paths, request
-    headers in headers."""
+    """Serves one scripted stream per connection. A script is a list of steps
+    (or a function of the connection's number, from 0, that returns one): a
+    str or bytes is sent as a message; ("sleep", seconds) pauses; ("wait",
+    event) blocks until a threading.Event is set; ("hold",) keeps the
+    connection open until the client closes it; ("drop",) tears the TCP
+    connection down without a close frame. The stream is closed with 1000
+    after the last step unless it held or dropped. What the client sent when
+    closing is kept in close_codes / close_reasons (1006: no close frame);
+    request paths in paths, request headers in headers."""
 
     def __init__(self, script, compression="deflate", no_context_takeover=False, ssl_context=None):
         self.script = script
@@ -63,11 +65,13 @@ class FeedServer:
         return f"{scheme}://127.0.0.1:{self.port}{path}"
 
     async def _handle(self, ws, path):
+        number = len(self.paths)
         self.paths.append(path)
         self.headers.append(ws.request_headers)
+        script = self.script(number) if callable(self.script) else self.script
         try:
             held = False
-            for step in self.script:
+            for step in script:
                 if isinstance(step, (str, bytes)):
                     await ws.send(step)
                 elif step[0] == "sleep":
@@ -77,6 +81,10 @@ class FeedServer:
                 elif step[0] == "hold":
                     held = True
                     await ws.wait_closed()
+                elif step[0] == "drop":
+                    held = True
+                    ws.transport.abort()
+                    break
             if not held:
                 await ws.close(1000)
         except websockets.ConnectionClosed:
