@@ -139,6 +139,27 @@ TEST(Loop, SendReturnsAtOnceAfterTheEndAlsoForAProducerHeldBack) {
     program.Send(Number{-1});  // returns: nothing to wait for
 }
 
+TEST(Loop, UpdateSendingToItsOwnLoopNeverWaitsForItself) {
+    DevNull screen;
+    constexpr int extra = static_cast<int>(Mailbox::limit) + 10;
+    Program* self = nullptr;
+    int got = 0;
+    Program program(Model{
+        nullptr,
+        [&](Msg msg) {
+            if (std::any_cast<Number>(msg).n == -1) {
+                for (int i = 0; i < extra; ++i) self->Send(Number{i});
+            }
+            return ++got == extra + 1 ? Cmd::quit() : Cmd{};
+        },
+        nullptr,
+    }, withoutTerminal(-1, screen.fd));
+    self = &program;
+    program.Send(Number{-1});
+    EXPECT_EQ(runBounded(program), "");
+    EXPECT_EQ(got, extra + 1);
+}
+
 TEST(Loop, ABurstOfMessagesCostsAFewViewsAndTheLastShowsItAll) {
     DevNull screen;
     constexpr int burst = 10000;
