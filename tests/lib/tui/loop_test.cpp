@@ -114,8 +114,8 @@ TEST(Loop, SendReturnsAtOnceAfterTheEndAlsoForAProducerHeldBack) {
         nullptr,
         [&](Msg) {
             ++handled;
-            // The loop has taken the first batch; the producer fills the
-            // queue again and waits on a full one. Quit now.
+            // The loop has taken the first batch, the full queue; the
+            // producer fills it again and waits on it. Quit now.
             EXPECT_TRUE(waitFor([&] { return sent.load() >= 2 * limit && attempted.load() == sent.load() + 1; }));
             return Cmd::quit();
         },
@@ -131,6 +131,7 @@ TEST(Loop, SendReturnsAtOnceAfterTheEndAlsoForAProducerHeldBack) {
         }
         producerDone = true;
     });
+    ASSERT_TRUE(waitFor([&] { return sent.load() == limit && attempted.load() == limit + 1; }));
     EXPECT_EQ(runBounded(program), "");
     EXPECT_TRUE(waitFor([&] { return producerDone.load(); })) << "a producer is left waiting after the end";
     producer.join();
