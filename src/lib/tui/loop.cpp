@@ -34,6 +34,7 @@ Loop::~Loop() { mailbox_->close(); }
 
 std::string Loop::run() {
     if (mailbox_->wakeFd() < 0) return "no pipe for the loop's wake-ups";
+    mailbox_->setLoopThread(std::this_thread::get_id());
     if (std::string error = signals_.start(); !error.empty()) return error;
     if (std::string error = terminal_.enter(); !error.empty()) return error;
 

@@ -17,7 +17,9 @@ Mailbox::~Mailbox() {
 
 void Mailbox::post(Msg msg) {
     std::unique_lock lock(mutex_);
-    space_.wait(lock, [&] { return closed_ || queue_.size() < limit; });
+    if (std::this_thread::get_id() != loopThread_) {
+        space_.wait(lock, [&] { return closed_ || queue_.size() < limit; });
+    }
     if (closed_) return;
     queue_.push_back(std::move(msg));
     if (!woken_ && wake_[1] >= 0) {
@@ -25,6 +27,11 @@ void Mailbox::post(Msg msg) {
         [[maybe_unused]] const ssize_t n = ::write(wake_[1], &b, 1);
         woken_ = true;
     }
+}
+
+void Mailbox::setLoopThread(std::thread::id id) {
+    std::lock_guard lock(mutex_);
+    loopThread_ = id;
 }
 
 void Mailbox::take(std::deque<Msg>& out) {

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <deque>
 #include <mutex>
+#include <thread>
 
 #include "lib/tui/program.hpp"
 
@@ -28,9 +29,13 @@ public:
     // The pipe the loop polls; -1 when none could be made (Run fails then).
     int wakeFd() const { return wake_[0]; }
 
-    // Waits while the queue is full. After close, returns at once and the
-    // message is dropped.
+    // Waits while the queue is full, except on the loop's own thread, which
+    // would wait for itself. After close, returns at once and the message
+    // is dropped.
     void post(Msg msg);
+
+    // The thread that takes the messages, from the start of the loop.
+    void setLoopThread(std::thread::id id);
 
     // Moves every waiting message to out (empty before), oldest first, and
     // lets the held-back producers go on.
@@ -45,6 +50,7 @@ private:
     std::deque<Msg> queue_;
     bool closed_ = false;
     bool woken_ = false;  // a byte is in the pipe that the loop has not read
+    std::thread::id loopThread_;
     int wake_[2] = {-1, -1};
 };
 

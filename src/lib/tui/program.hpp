@@ -125,7 +125,8 @@ public:
     // (a fast producer is held back, memory does not grow); after the loop has
     // ended it returns at once and the message is dropped. Before Run,
     // messages wait for the loop (at most a few hundred; a further Send waits
-    // until Run takes them). An empty msg is dropped.
+    // until Run takes them). An update that calls Send is not held back. An
+    // empty msg is dropped.
     //
     // The program must outlive the threads that call Send. The tasks of its
     // own commands need not: they post into state they share with it.

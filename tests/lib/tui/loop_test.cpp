@@ -114,8 +114,8 @@ TEST(Loop, SendReturnsAtOnceAfterTheEndAlsoForAProducerHeldBack) {
         nullptr,
         [&](Msg) {
             ++handled;
-            // The loop has taken the first batch; the producer fills the
-            // queue again and waits on a full one. Quit now.
+            // The loop has taken the first batch, the full queue; the
+            // producer fills it again and waits on it. Quit now.
             EXPECT_TRUE(waitFor([&] { return sent.load() >= 2 * limit && attempted.load() == sent.load() + 1; }));
             return Cmd::quit();
         },
@@ -131,12 +131,34 @@ TEST(Loop, SendReturnsAtOnceAfterTheEndAlsoForAProducerHeldBack) {
         }
         producerDone = true;
     });
+    ASSERT_TRUE(waitFor([&] { return sent.load() == limit && attempted.load() == limit + 1; }));
     EXPECT_EQ(runBounded(program), "");
     EXPECT_TRUE(waitFor([&] { return producerDone.load(); })) << "a producer is left waiting after the end";
     producer.join();
     EXPECT_EQ(handled, 1);
 
     program.Send(Number{-1});  // returns: nothing to wait for
+}
+
+TEST(Loop, UpdateSendingToItsOwnLoopNeverWaitsForItself) {
+    DevNull screen;
+    constexpr int extra = static_cast<int>(Mailbox::limit) + 10;
+    Program* self = nullptr;
+    int got = 0;
+    Program program(Model{
+        nullptr,
+        [&](Msg msg) {
+            if (std::any_cast<Number>(msg).n == -1) {
+                for (int i = 0; i < extra; ++i) self->Send(Number{i});
+            }
+            return ++got == extra + 1 ? Cmd::quit() : Cmd{};
+        },
+        nullptr,
+    }, withoutTerminal(-1, screen.fd));
+    self = &program;
+    program.Send(Number{-1});
+    EXPECT_EQ(runBounded(program), "");
+    EXPECT_EQ(got, extra + 1);
 }
 
 TEST(Loop, ABurstOfMessagesCostsAFewViewsAndTheLastShowsItAll) {
