@@ -3,7 +3,9 @@ and a raw TCP server for handshakes that go wrong, each on a loopback port of
 its own, run on a background thread."""
 
 import asyncio
+import json
 import os
+import pty
 import socket
 import subprocess
 import threading
@@ -182,3 +184,35 @@ def start(args, env=None):
         full_env.pop(name, None)
     full_env.update(env or {})
     return subprocess.Popen([BIN] + args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=full_env)
+
+
+def envelope(channel, typ, data=None):
+    """One feed message; without data the member is left out."""
+    e = {"channel": channel, "type": typ}
+    if data is not None:
+        e["data"] = data
+    return json.dumps(e)
+
+
+def run_on_terminal(args, env=None, timeout=60):
+    """Runs the program with standard output on a pseudo-terminal until it
+    ends; returns (status, the bytes the terminal received)."""
+    master, slave = pty.openpty()
+    full_env = {k: v for k, v in os.environ.items() if k not in ("NO_COLOR", "CLICOLOR", "CLICOLOR_FORCE", "CI")}
+    full_env["TERM"] = "xterm-256color"
+    full_env.update(env or {})
+    p = subprocess.Popen([BIN] + args, stdout=slave, stderr=subprocess.PIPE, env=full_env)
+    os.close(slave)
+    out = b""
+    while True:
+        try:
+            chunk = os.read(master, 65536)
+        except OSError:
+            break
+        if not chunk:
+            break
+        out += chunk
+    p.wait(timeout)
+    p.stderr.close()
+    os.close(master)
+    return p.returncode, out

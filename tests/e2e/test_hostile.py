@@ -4,9 +4,7 @@ never reads, server text in the fatal line, a peer that may vanish."""
 
 import base64
 import fcntl
-import json
 import os
-import pty
 import re
 import signal
 import subprocess
@@ -14,17 +12,10 @@ import termios
 import time
 import unittest
 
-from feedserver import BIN, FeedServer, RawServer, run, start
+from feedserver import BIN, FeedServer, RawServer, envelope, run, run_on_terminal, start
 
 CLOCK = re.compile(r"^\d\d:\d\d:\d\d ")
 SGR = re.compile("\x1b\\[[0-9;]*m")
-
-
-def envelope(channel, typ, data=None):
-    e = {"channel": channel, "type": typ}
-    if data is not None:
-        e["data"] = data
-    return json.dumps(e)
 
 
 def tx(memo, msg_type="/types.MsgDeposit"):
@@ -74,24 +65,8 @@ class ForgedLines(unittest.TestCase):
     def test_one_event_is_one_line_on_a_terminal(self):
         script = [e for _, e, _ in HOSTILE] + [envelope("blocks", "x", "\x1b[2J\x9b1m\x07")]
         with FeedServer(script) as server:
-            master, slave = pty.openpty()
-            env = {k: v for k, v in os.environ.items() if k not in ("NO_COLOR", "CLICOLOR", "CLICOLOR_FORCE", "CI")}
-            env["TERM"] = "xterm-256color"
-            p = subprocess.Popen([BIN, "-raw", "-url", server.url()], stdout=slave, stderr=subprocess.PIPE, env=env)
-            os.close(slave)
-            out = b""
-            while True:
-                try:
-                    chunk = os.read(master, 65536)
-                except OSError:
-                    break
-                if not chunk:
-                    break
-                out += chunk
-            p.wait(30)
-            p.stderr.close()
-            os.close(master)
-        self.assertEqual(p.returncode, 0)
+            status, out = run_on_terminal(["-raw", "-url", server.url()])
+        self.assertEqual(status, 0)
         text = out.decode("utf-8", "replace")
         self.assertIn("\x1b[38;5;243m", text, "a terminal gets colour")
         # The terminal turns each line's LF into CR LF; nothing else may move

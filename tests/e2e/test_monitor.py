@@ -2,28 +2,19 @@
 a fixed size, against a scripted feed the test controls, and reads the
 screen as a person would see it."""
 
-import json
 import os
 import random
 import re
 import signal
-import threading
 import time
 import unittest
 
-from feedserver import BIN, FeedServer, RawServer
+from feedserver import BIN, FeedServer, RawServer, envelope
 from tmux import Terminal
 
 BANNER = "   _____  _    ___  _  _ ___ _"
 HINT = "  ?:help  /:filter  p:pause  c:clear  j/k:scroll  enter:detail  q:quit"
 CLOCK = r"\d\d:\d\d:\d\d"
-
-
-def envelope(channel, typ, data=None):
-    e = {"channel": channel, "type": typ}
-    if data is not None:
-        e["data"] = data
-    return json.dumps(e)
 
 
 def pool(asset):

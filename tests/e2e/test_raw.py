@@ -7,16 +7,9 @@ import signal
 import time
 import unittest
 
-from feedserver import FeedServer, run, start
+from feedserver import FeedServer, envelope, run, start
 
 CLOCK = r"\d\d:\d\d:\d\d"
-
-
-def envelope(channel, typ, data=None):
-    e = {"channel": channel, "type": typ}
-    if data is not None:
-        e["data"] = data
-    return json.dumps(e)
 
 
 def columns(line):

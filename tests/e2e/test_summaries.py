@@ -5,7 +5,7 @@ import json
 import re
 import unittest
 
-from feedserver import FeedServer, run
+from feedserver import FeedServer, run, run_on_terminal
 
 
 def envelope(channel, typ, data):
@@ -88,30 +88,10 @@ class EveryChannel(unittest.TestCase):
         self.assertEqual(bodies(plain), ["inbound  update    BTC    active  G7"])
 
     def test_a_terminal_gets_256_colours(self):
-        import os
-        import pty
-        import subprocess
-        from feedserver import BIN
         script = [envelope("inbound", "update", {"chain": "BTC", "halted": False, "gas_rate": "7"})]
         with FeedServer(script) as server:
-            master, slave = pty.openpty()
-            env = {k: v for k, v in os.environ.items() if k not in ("NO_COLOR", "CLICOLOR", "CLICOLOR_FORCE", "CI")}
-            env["TERM"] = "xterm-256color"
-            p = subprocess.Popen([BIN, "-raw", "-url", server.url()], stdout=slave, stderr=subprocess.PIPE, env=env)
-            os.close(slave)
-            out = b""
-            while True:
-                try:
-                    chunk = os.read(master, 65536)
-                except OSError:
-                    break
-                if not chunk:
-                    break
-                out += chunk
-            p.wait(30)
-            p.stderr.close()
-            os.close(master)
-        self.assertEqual(p.returncode, 0)
+            status, out = run_on_terminal(["-raw", "-url", server.url()])
+        self.assertEqual(status, 0)
         text = out.decode()
         self.assertIn("\x1b[38;5;243m", text)  # the dim clock
         self.assertIn("\x1b[38;5;186minbound \x1b[0m", text)
