@@ -34,19 +34,22 @@ void appendCut(std::string& out, std::string_view text, std::string_view line, s
 
 }  // namespace
 
-std::int64_t paneBudget(const monitor::model& m, const monitor::Visible& visible) {
-    if (!m.showDetail || visible.empty()) return 0;
-    const PaneText& text = paneText(visible[selection(m, visible)].raw, m.width);
-    const auto lines = static_cast<std::int64_t>(text.lineCount());
+Pane openPane(const monitor::model& m, const monitor::Visible& visible) {
+    if (!m.showDetail || visible.empty()) return {};
+    Pane pane;
+    pane.selection = selection(m, visible);
+    pane.text = &paneText(visible[pane.selection].raw, m.width);
+    const auto lines = static_cast<std::int64_t>(pane.text->lineCount());
     // Truncating toward zero; on a terminal under ten rows this goes below 0,
     // and the list still keeps its one row.
-    return std::min((m.height - paneReserve) / 2, lines + 1);
+    pane.budget = std::min((m.height - paneReserve) / 2, lines + 1);
+    return pane;
 }
 
-void appendDetail(std::string& out, const monitor::model& m, const monitor::Visible& visible, std::int64_t rows,
-                  std::string_view separator, style::Profile profile) {
+void appendDetail(std::string& out, const monitor::model& m, const monitor::Visible& visible, const Pane& pane,
+                  std::int64_t rows, std::string_view separator, style::Profile profile) {
     const auto n = static_cast<std::int64_t>(visible.size());
-    const auto sel = static_cast<std::int64_t>(selection(m, visible));
+    const auto sel = static_cast<std::int64_t>(pane.selection);
     const auto width = static_cast<std::size_t>(std::max<std::int64_t>(m.width, 0));
 
     // The selection stands on the last row once it is far enough from the
@@ -59,11 +62,11 @@ void appendDetail(std::string& out, const monitor::model& m, const monitor::Visi
     }
     out.append(static_cast<std::size_t>(rows - (end - start)), '\n');
     out += separator;
-    if (visible.empty()) return;
+    if (!pane.text) return;
 
-    const std::int64_t shown = std::max<std::int64_t>(paneBudget(m, visible) - 1, 1);
-    const PaneText& text = paneText(visible[static_cast<std::size_t>(sel)].raw, m.width);
+    const PaneText& text = *pane.text;
     const auto lines = static_cast<std::int64_t>(text.lineCount());
+    const std::int64_t shown = std::max<std::int64_t>(pane.budget - 1, 1);
     // detailScroll has no upper bound in the record: past the end, the last
     // page is drawn, and the record keeps its value.
     const std::int64_t scroll = std::max<std::int64_t>(std::min(m.detailScroll, lines - shown), 0);

@@ -1,5 +1,7 @@
 #include "screens/pane_text.hpp"
 
+#include <algorithm>
+
 #include "lib/json/indent.hpp"
 
 namespace tarnel::screens {
@@ -20,17 +22,49 @@ constexpr std::size_t maxIndented = std::size_t{16} << 20;
 // The pane's margin: four spaces before each line, and two columns to spare.
 constexpr std::int64_t paneMargin = 6;
 
-}  // namespace
-
-std::string wrapLines(std::string_view text, std::int64_t limit) {
-    const std::size_t l = limit < static_cast<std::int64_t>(minWrap) ? minWrap : static_cast<std::size_t>(limit);
-    std::string out;
-    // Every continuation line adds four bytes for at most l - 4 it carries.
-    out.reserve(text.size() + text.size() / (l - continuation.size()) * continuation.size() + 1);
+// Calls f(piece, last) for each line of text, split at "\n".
+template <class F>
+void eachPiece(std::string_view text, F f) {
     std::size_t pos = 0;
     for (;;) {
         const std::size_t nl = text.find('\n', pos);
-        std::string_view piece = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
+        if (nl == std::string_view::npos) {
+            f(text.substr(pos), true);
+            return;
+        }
+        f(text.substr(pos, nl - pos), false);
+        pos = nl + 1;
+    }
+}
+
+// Continuation lines a piece of `size` bytes needs at limit l: each carries
+// l - 4 bytes of what the first line left.
+std::size_t continuations(std::size_t size, std::size_t l) {
+    const std::size_t carried = l - continuation.size();
+    return size > l ? (size - l + carried - 1) / carried : 0;
+}
+
+std::size_t wrapLimit(std::int64_t limit) {
+    return limit < static_cast<std::int64_t>(minWrap) ? minWrap : static_cast<std::size_t>(limit);
+}
+
+bool anyLonger(std::string_view text, std::int64_t limit) {
+    const std::size_t l = wrapLimit(limit);
+    bool longer = false;
+    eachPiece(text, [&](std::string_view piece, bool) { longer = longer || piece.size() > l; });
+    return longer;
+}
+
+}  // namespace
+
+std::string wrapLines(std::string_view text, std::int64_t limit) {
+    const std::size_t l = wrapLimit(limit);
+    // Sized exactly first: the pane keeps this text as long as it is open.
+    std::size_t added = 0;
+    eachPiece(text, [&](std::string_view piece, bool) { added += continuations(piece.size(), l); });
+    std::string out;
+    out.reserve(text.size() + added * (continuation.size() + 1));
+    eachPiece(text, [&](std::string_view piece, bool last) {
         if (piece.size() > l) {
             out.append(piece.substr(0, l));
             out += '\n';
@@ -44,10 +78,9 @@ std::string wrapLines(std::string_view text, std::int64_t limit) {
             out += continuation;
         }
         out.append(piece);
-        if (nl == std::string_view::npos) return out;
-        out += '\n';
-        pos = nl + 1;
-    }
+        if (!last) out += '\n';
+    });
+    return out;
 }
 
 std::string_view PaneText::line(std::size_t i) const {
@@ -58,13 +91,13 @@ std::string_view PaneText::line(std::size_t i) const {
 
 void PaneText::assign(std::string text) {
     text_ = std::move(text);
-    text_.shrink_to_fit();  // wrapLines reserved for the worst case
     starts_.clear();
+    starts_.shrink_to_fit();
+    starts_.reserve(static_cast<std::size_t>(std::count(text_.begin(), text_.end(), '\n')) + 1);
     starts_.push_back(0);
     for (std::size_t at = text_.find('\n'); at != std::string::npos; at = text_.find('\n', at + 1)) {
         starts_.push_back(at + 1);
     }
-    starts_.shrink_to_fit();
 }
 
 // One payload's text at a time: the pane shows one event.
@@ -73,10 +106,12 @@ public:
     const PaneText& get(std::string_view payload, std::int64_t width) {
         const std::int64_t limit = width - paneMargin;
         if (!made_ || limit != limit_ || payload != std::string_view(payload_)) {
-            const auto indented = json::reindent(payload, maxIndented);
-            text_.assign(wrapLines(indented ? std::string_view(*indented) : payload, limit));
-            payload_.assign(payload);
-            payload_.shrink_to_fit();
+            auto indented = json::reindent(payload, maxIndented);
+            std::string text = indented ? std::move(*indented) : std::string(payload);
+            // Most payloads indent to lines that fit: no second copy then.
+            if (anyLonger(text, limit)) text = wrapLines(text, limit);
+            text_.assign(std::move(text));
+            payload_ = std::string(payload);  // no room left over from a larger one
             limit_ = limit;
             made_ = true;
         }

@@ -15,8 +15,8 @@ std::string View(const monitor::model& m) {
     const style::Profile profile = m.profile();
     const monitor::Visible visible = m.filtered();
     const std::string separator = separatorLine(m.width, profile);
-    const std::int64_t budget = paneBudget(m, visible);
-    const std::int64_t rows = listRows(m.height, budget);
+    const Pane pane = openPane(m, visible);
+    const std::int64_t rows = listRows(m.height, pane.budget);
     // The pane's text is kept only while the pane is open.
     if (!m.showDetail) forgetPaneText();
 
@@ -24,7 +24,7 @@ std::string View(const monitor::model& m) {
     // The header and footer take a few hundred bytes; list rows are cut to
     // the width, and so, near enough, are the pane's lines.
     const auto lines = std::min(static_cast<std::size_t>(rows), visible.size()) +
-                       static_cast<std::size_t>(std::max<std::int64_t>(budget, 0));
+                       static_cast<std::size_t>(std::max<std::int64_t>(pane.budget, 0));
     out.reserve(1024 + 3 * separator.size() + static_cast<std::size_t>(rows) +
                 lines * static_cast<std::size_t>(std::max<std::int64_t>(m.width, 0) + 24));
     appendBanner(out, profile);
@@ -33,7 +33,7 @@ std::string View(const monitor::model& m) {
     appendKeyHint(out, profile);
     out += separator;
     if (m.showDetail) {
-        appendDetail(out, m, visible, rows, separator, profile);
+        appendDetail(out, m, visible, pane, rows, separator, profile);
     } else {
         appendListWindow(out, visible, rows, m.offset, m.width);
     }
