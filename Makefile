@@ -30,6 +30,7 @@ bench: release
 	./build/release/bench/render_bench
 	./build/release/bench/network_bench
 	./build/release/bench/monitor_bench
+	./build/release/bench/pane_bench
 	./build/release/bench/raw_bench
 	./build/release/bench/tui_bench
 	/usr/bin/python3 bench/throughput.py
