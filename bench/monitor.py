@@ -205,6 +205,10 @@ def throughput(program, sim, n, runs, workdir):
     print(f"  the monitor: best {best_mon:,.0f} events/s, range {span([m for m, _ in mon], '{:,.0f}')}")
     print(f"  monitor/raw: {best_mon / best_raw:.2f} best against best, "
           f"{span([m / r for (r, _), (m, _) in zip(raw, mon)], '{:.2f}')} run by run")
+    # CPU time does not wait for a core as wall time does: on a busy machine
+    # it says more about the cost of an event than the rate does.
+    print(f"  CPU an event (all threads): raw {statistics.median(c for _, c in raw) / n * 1e6:.2f} µs, "
+          f"the monitor {statistics.median(c for _, c in mon) / n * 1e6:.2f} µs (medians)")
 
 
 # -- 2. memory and frames --------------------------------------------------
@@ -313,7 +317,8 @@ def main():
     sim = os.path.join(a.build, "tarnel-sim")
     parts = set(a.only.split(","))
 
-    print(f"{os.cpu_count()} cores; the monitor in tmux {WIDTH}x{HEIGHT}, TERM=xterm-256color")
+    print(f"{os.cpu_count()} cores, load average {os.getloadavg()[0]:.1f}; "
+          f"the monitor in tmux {WIDTH}x{HEIGHT}, TERM=xterm-256color")
     with tempfile.TemporaryDirectory(prefix="monitor-bench-") as workdir:
         if "throughput" in parts:
             print()
@@ -324,6 +329,8 @@ def main():
         if "idle" in parts:
             print()
             idle(program, sim, a.idle_seconds, workdir)
+    print()
+    print(f"load average at the end {os.getloadavg()[0]:.1f}")
 
 
 if __name__ == "__main__":
