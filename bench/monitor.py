@@ -24,8 +24,8 @@ the frames drawn, without polling the screen.
    for S seconds: resident memory every 0.25 s; frames a second counted
    from the stream, and over 5 s in the middle the writes to standard
    output counted by strace (one write a frame).
-3. Idle cost. The monitor against 20 events a second, against a feed that
-   only beats its heartbeats, and against a connection that sends nothing:
+3. Idle cost. The monitor against 20 events a second, against one envelope
+   every 20 seconds, and against a connection that sends nothing:
    CPU time (user and system, all threads) over S seconds of wall time, as
    a share of one core.
 """
@@ -281,7 +281,7 @@ def idle(program, sim, seconds, workdir):
     print(f"idle cost: CPU over {seconds:.0f} s, after 2 s to settle")
     cases = [
         ("20 events/s (tarnel-sim default)", lambda: simulator(sim, 0, rate=20)),
-        ("heartbeats, 1 event/20 s (-rate 0.05)", lambda: simulator(sim, 0, rate=0.05)),
+        ("1 envelope/20 s (-rate 0.05)", lambda: simulator(sim, 0, rate=0.05)),
         ("connected, nothing sent", lambda: Feed(["/usr/bin/python3", os.path.join(HERE, "silent_feed.py")])),
     ]
     print(f"  {'feed':<38}  {'CPU s':>6}  {'% of a core':>11}  {'events':>6}  {'frames':>6}  {'VmRSS MB':>8}")
