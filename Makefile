@@ -1,12 +1,13 @@
 # make run                      build in release mode, run the monitor against a local tarnel-sim
 # make run URL=wss://host/tarnel  the same against a real feed; ARGS="..." adds program options
 # make test                     build with sanitizers and run every test, then the threaded ones under the thread sanitizer
-# make bench                    build in release mode and run the benchmarks and the throughput harness
+# make bench                    build in release mode and run the benchmarks and the harnesses
+# make monitor-bench            the monitor in a terminal (tmux): throughput, memory, frames, idle cost
 
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: deps release run test bench throughput clean
+.PHONY: deps release run test bench throughput monitor-bench clean
 
 deps:
 	@scripts/deps.sh
@@ -34,9 +35,13 @@ bench: release
 	./build/release/bench/raw_bench
 	./build/release/bench/tui_bench
 	/usr/bin/python3 bench/throughput.py
+	/usr/bin/python3 bench/monitor.py
 
 throughput: release
 	/usr/bin/python3 bench/throughput.py
+
+monitor-bench: release
+	/usr/bin/python3 bench/monitor.py
 
 clean:
 	rm -rf build

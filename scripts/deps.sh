@@ -6,7 +6,7 @@ packages=(
   g++ cmake make ninja-build pkg-config
   libssl-dev zlib1g-dev libutf8proc-dev libasio-dev libisal-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  python3 python3-websockets openssl tmux
+  python3 python3-websockets openssl tmux strace
   man-db groff-base
 )
 
