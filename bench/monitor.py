@@ -2,7 +2,8 @@
 terminal, against the simulator.
 
     monitor.py [--events N] [--runs R] [--memory-seconds S] [--idle-seconds S]
-               [--only throughput,memory,idle] [--build DIR]
+               [--soak-events N] [--soak-every S]
+               [--only throughput,memory,soak,idle] [--build DIR]
 
 The monitor runs in tmux, a server of its own with one 160x50 window and
 TERM=xterm-256color. Its pane starts a shell that waits on a gate and then
@@ -24,7 +25,11 @@ the frames drawn, without polling the screen.
    for S seconds: resident memory every 0.25 s; frames a second counted
    from the stream, and over 5 s in the middle the writes to standard
    output counted by strace (one write a frame).
-3. Idle cost. The monitor against 20 events a second, against one envelope
+3. Soak. The monitor against an endless stream at full speed until it has
+   taken in 2,000,000 events, while every few seconds it is made to
+   reconnect (z) or its filter or focus changes: resident memory over time
+   and the events taken in.
+4. Idle cost. The monitor against 20 events a second, against one envelope
    every 20 seconds, and against a connection that sends nothing:
    CPU time (user and system, all threads) over S seconds of wall time, as
    a share of one core.
@@ -275,7 +280,60 @@ def memory_and_frames(program, sim, seconds, workdir):
               f"the terminal saw {seen / (t1 - t0):.1f} frames a second meanwhile")
 
 
-# -- 3. idle ---------------------------------------------------------------
+# -- 3. soak ---------------------------------------------------------------
+
+# What a person does meanwhile, one step every few seconds, in turn: a new
+# connection with the other compression offer, a text filter typed, the
+# filter removed, and the offer turned back.
+SOAK_STEPS = [
+    ("z", ["z"]),
+    ("filter swap", ["/", "s", "w", "a", "p", "Enter"]),
+    ("filter off", ["/", "Enter"]),
+    ("z", ["z"]),
+    ("focus 2", ["2"]),
+    ("unfocus", ["Escape"]),
+]
+
+
+def soak(program, sim, events, every, workdir):
+    print(f"soak: an endless stream at full speed until {events:,} events are taken in, "
+          f"with a reconnect or a filter change every {every:.0f} s")
+    feed = simulator(sim, 0)
+    m = Monitor(program, feed.url, workdir)
+    rows, steps = [], []
+    try:
+        start = m.start()
+        next_step = start + every
+        deadline = start + 60 + events / 5000
+        while m.screen.total() < events and time.perf_counter() < deadline:
+            time.sleep(0.5)
+            now = time.perf_counter()
+            rows.append((now - start, m.screen.total(), m.rss_kb()))
+            if now >= next_step:
+                name, keys = SOAK_STEPS[len(steps) % len(SOAK_STEPS)]
+                m._tmux("send-keys", *keys)
+                steps.append(name)
+                next_step = now + every
+        hwm = m.hwm_kb()
+        cpu = m.cpu_seconds()
+        wall = time.perf_counter() - start
+    finally:
+        m.stop()
+        feed.stop()
+    print(f"  {'s':>6}  {'events taken in':>15}  {'VmRSS MB':>8}")
+    for t, total, rss in rows[9::10]:
+        print(f"  {t:>6.1f}  {total:>15,}  {rss / 1024:>8.2f}")
+    # The list holds 2000 events at most; once it has filled, memory is what
+    # it is for the rest of the run.
+    settled = [r for r in rows if r[1] >= 100_000]
+    print(f"  {rows[-1][1]:,} events in {wall:.0f} s ({rows[-1][1] / wall:,.0f} a second), "
+          f"{len(steps)} steps ({steps.count('z')} reconnects), CPU {cpu / wall * 100:.0f}% of one core")
+    if settled:
+        print(f"  VmRSS after the first 100,000 events: {span([r[2] / 1024 for r in settled], '{:.2f}')} MB; "
+              f"peak VmHWM {hwm / 1024:.2f} MB")
+
+
+# -- 4. idle ---------------------------------------------------------------
 
 def idle(program, sim, seconds, workdir):
     print(f"idle cost: CPU over {seconds:.0f} s, after 2 s to settle")
@@ -310,7 +368,9 @@ def main():
     p.add_argument("--runs", type=int, default=5)
     p.add_argument("--memory-seconds", type=float, default=40)
     p.add_argument("--idle-seconds", type=float, default=30)
-    p.add_argument("--only", default="throughput,memory,idle")
+    p.add_argument("--soak-events", type=int, default=2_000_000)
+    p.add_argument("--soak-every", type=float, default=3)
+    p.add_argument("--only", default="throughput,memory,soak,idle")
     p.add_argument("--build", default=os.path.join(HERE, "..", "build", "release"))
     a = p.parse_args()
     program = os.path.join(a.build, "mossgrove-tarnel")
@@ -326,6 +386,9 @@ def main():
         if "memory" in parts:
             print()
             memory_and_frames(program, sim, a.memory_seconds, workdir)
+        if "soak" in parts:
+            print()
+            soak(program, sim, a.soak_events, a.soak_every, workdir)
         if "idle" in parts:
             print()
             idle(program, sim, a.idle_seconds, workdir)
