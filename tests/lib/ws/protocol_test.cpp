@@ -78,6 +78,8 @@ TEST(Protocol, ViolationsCloseWith1002) {
         {"close with one byte", plainHead, frame(0x88, std::string(1, '\x03')),
          "received close frame with a one-byte payload"},
         {"close with code 1005", plainHead, frame(0x88, "\x03\xED"), "received close frame with invalid status code 1005"},
+        {"close with a reason that is not UTF-8", plainHead, frame(0x88, "\x03\xE8\xC3("),
+         "received close frame with an invalid UTF-8 reason"},
         {"length with the top bit", plainHead, std::string("\x82\x7F\x80\0\0\0\0\0\0\0", 10),
          "received frame with a 64-bit length that has the top bit set"},
         {"corrupt compressed data", deflateHead, frame(0xC1, "\xFF\xFF\xFF"),
