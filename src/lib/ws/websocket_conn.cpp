@@ -1,7 +1,5 @@
 #include "lib/ws/websocket_conn.hpp"
 
-#include <openssl/rand.h>
-
 #include <algorithm>
 #include <chrono>
 
@@ -16,10 +14,9 @@ constexpr auto closeTimeout = std::chrono::seconds(5);
 
 }  // namespace
 
-WebSocketConn::WebSocketConn(std::unique_ptr<Transport> transport, const Negotiated& negotiated)
-    : transport_(std::move(transport)) {
-    if (negotiated.deflate) inflater_ = std::make_unique<Inflater>(negotiated.serverNoContextTakeover);
-}
+WebSocketConn::WebSocketConn(std::unique_ptr<Transport> transport, std::unique_ptr<Inflater> inflater,
+                             RandomSource random)
+    : transport_(std::move(transport)), inflater_(std::move(inflater)), random_(random) {}
 
 WebSocketConn::~WebSocketConn() { transport_->close(); }
 
@@ -49,9 +46,25 @@ bool WebSocketConn::tooBig(Context& ctx) {
     return failWithClose(ctx, 1009, "read limited at " + std::to_string(limit_ + 1) + " bytes");
 }
 
+// Corrupt data breaks the protocol like any other bad frame; zlib running
+// out of memory is this side's trouble, said with 1011.
+bool WebSocketConn::inflateFailed(Context& ctx, Inflater::Result result) {
+    switch (result) {
+    case Inflater::Result::overLimit: return tooBig(ctx);
+    case Inflater::Result::corrupt: return protocolError(ctx, "failed to inflate message: " + inflater_->error());
+    default: return failWithClose(ctx, 1011, "failed to inflate message: " + inflater_->error());
+    }
+}
+
 bool WebSocketConn::writeControl(Context* ctx, Opcode opcode, std::string_view payload, std::string& error) {
-    unsigned char mask[4] = {};
-    RAND_bytes(mask, sizeof mask);
+    // A predictable mask is what masking exists to prevent: without fresh
+    // random bytes nothing is written.
+    unsigned char mask[4];
+    std::string why;
+    if (!random_(mask, sizeof mask, why)) {
+        error = "failed to generate mask: " + why;
+        return false;
+    }
     unsigned char frame[maxControlFrame];
     std::size_t n = encodeControlFrame(frame, opcode, payload, mask);
     return transport_->write(ctx, Clock::now() + closeTimeout, frame, n, error);
@@ -104,12 +117,8 @@ bool WebSocketConn::readData(Context& ctx, std::uint64_t length, bool compressed
         std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), length));
         std::string_view piece(reinterpret_cast<const char*>(buffer.head()), n);
         if (compressed) {
-            switch (inflater_->write(piece, payload, limit_)) {
-            case Inflater::Result::ok: break;
-            case Inflater::Result::overLimit: return tooBig(ctx);
-            // Corrupt compressed data breaks the protocol like any other bad frame.
-            case Inflater::Result::corrupt: return protocolError(ctx, "failed to inflate message: " + inflater_->error());
-            }
+            const Inflater::Result result = inflater_->write(piece, payload, limit_);
+            if (result != Inflater::Result::ok) return inflateFailed(ctx, result);
         } else {
             payload.append(piece);
         }
@@ -120,12 +129,8 @@ bool WebSocketConn::readData(Context& ctx, std::uint64_t length, bool compressed
 }
 
 bool WebSocketConn::finishCompressed(Context& ctx, std::string& payload) {
-    switch (inflater_->finish(payload, limit_)) {
-    case Inflater::Result::ok: return true;
-    case Inflater::Result::overLimit: return tooBig(ctx);
-    case Inflater::Result::corrupt: break;
-    }
-    return protocolError(ctx, "failed to inflate message: " + inflater_->error());
+    const Inflater::Result result = inflater_->finish(payload, limit_);
+    return result == Inflater::Result::ok || inflateFailed(ctx, result);
 }
 
 bool WebSocketConn::handleControl(Context& ctx, const FrameHeader& header) {

@@ -7,6 +7,7 @@
 
 #include "deflate_helper.hpp"
 #include "lib/ws/conn.hpp"
+#include "lib/ws/websocket_conn.hpp"
 #include "live.hpp"
 #include "server_process.hpp"
 
@@ -101,6 +102,29 @@ TEST(Protocol, ViolationsCloseWith1002) {
         EXPECT_EQ(server.lineStartingWith("close"), std::string("close 1002 ") + c.error);
         conn->close(1000, "");  // already closed: sends nothing
     }
+}
+
+// The key takes the first draw; every mask after it fails.
+int draws = 0;
+bool keyThenNothing(unsigned char* out, std::size_t n, std::string& error) {
+    if (draws++ == 0) return systemRandom(out, n, error);
+    error = "entropy source failure";
+    return false;
+}
+
+TEST(Protocol, WithoutRandomBytesForTheMaskNothingIsWritten) {
+    ServerProcess server("raw_server.py");
+    auto ctx = Context::withCancel(Context::background());
+    DialResult dialed =
+        dial(*ctx, server.url(respond(plainHead, frame(0x89, "hi"))), testing::options(false), keyThenNothing);
+    ASSERT_TRUE(dialed.conn) << dialed.error;
+    std::string payload, error;
+    MessageType type;
+    EXPECT_FALSE(dialed.conn->read(*ctx, type, payload, error));
+    EXPECT_EQ(error, "failed to write pong: failed to generate mask: entropy source failure");
+    // Neither the pong nor a close frame with a predictable mask.
+    EXPECT_EQ(server.lineStartingWith("pong", std::chrono::seconds(3)), std::nullopt);
+    dialed.conn->close(1000, "");
 }
 
 TEST(Protocol, FragmentsAssembleAroundControlFrames) {
