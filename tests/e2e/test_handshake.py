@@ -67,6 +67,19 @@ class HandshakeFailures(unittest.TestCase):
             self.assertEqual((status, out), (1, ""), message)
             self.assertRegex(err, FATAL + re.escape(message) + r"[^\n]*\n$")
 
+    def test_an_openssl_that_cannot_work_fails_the_dial_with_its_reason(self):
+        # Only OpenSSL's null provider: no random bytes, no digests.
+        with tempfile.TemporaryDirectory() as d:
+            conf = os.path.join(d, "openssl.cnf")
+            with open(conf, "w") as f:
+                f.write("openssl_conf = init\n[init]\nproviders = providers\n[providers]\nnull = null\n"
+                        "[null]\nactivate = 1\n")
+            with RawServer(answer()) as server:
+                status, out, err = run(["-raw", "-url", server.url()], env={"OPENSSL_CONF": conf})
+        self.assertEqual((status, out), (1, ""))
+        self.assertRegex(err, FATAL + "failed to generate Sec-WebSocket-Key: .+\n$")
+        self.assertEqual(server.requests, [], "nothing is sent without a key")
+
     def test_checks_run_in_order(self):
         # A wrong status is reported before the headers are looked at.
         with RawServer(answer("403 Forbidden", headers={"Upgrade": None, "Connection": None})) as server:
