@@ -25,6 +25,7 @@ BEFORE = frame(TEXT, envelope("blocks", "before", {"n": 1}))
 AFTER = frame(TEXT, envelope("blocks", "after", {}))
 TOO_BIG = b"read limited at 1048577 bytes"
 MASK = b"\x11\x22\x33\x44"
+CLOSE_LOOKALIKE = b"\x88\x00"  # as payload bytes: what an empty close frame looks like
 FATAL = r"^\d{4}/\d\d/\d\d \d\d:\d\d:\d\d failed to WebSocket dial: "
 
 
@@ -403,6 +404,34 @@ class Stalls(unittest.TestCase):
         self.assertEqual(got.session.close[0], 1002)
         self.assertGreater(got.elapsed, 4)
         self.assertLess(got.elapsed, 15)
+
+
+class CloseHandshakeAfterAFault(unittest.TestCase):
+    def test_the_client_waits_for_the_servers_close_past_the_bad_frame(self):
+        # The payload of the frame that broke the rules is still on the wire
+        # when the client sends its close; it must be skipped as payload, not
+        # read as frames: bytes that look like a close frame must not end the
+        # wait for the server's real close, sent a second later.
+        lure = CLOSE_LOOKALIKE * 70
+        rows = [
+            ("a masked frame (zero mask)", frame(TEXT, lure, mask=bytes(4)), 1002),
+            ("an unknown opcode", frame(3, lure), 1002),
+            ("RSV2", frame(TEXT, lure, rsv=RSV2), 1002),
+            ("a ping of 126 bytes", frame(PING, lure[:126]), 1002),
+            ("a frame over the limit", frame(TEXT, CLOSE_LOOKALIKE * (LIMIT // 2 + 1)), 1009),
+        ]
+
+        def one(r):
+            script = [BEFORE, r[1], ("await_close", 10), ("sleep", 1), close_frame(), ("hold", 15)]
+            with Server(script) as server:
+                return run_raw(server, timeout=30)
+
+        for (what, _, code), got in zip(rows, in_parallel(one, rows)):
+            with self.subTest(what):
+                self.assertEqual((got.status, got.types()), (0, ["before"]))
+                self.assertEqual(got.session.close[0], code)
+                sent = [t for o, _, _, t in got.session.frames if o == CLOSE][0]
+                self.assertGreater(got.session.eof_at - sent, 0.8, "hung up before the server's close came")
 
 
 class Resets(unittest.TestCase):

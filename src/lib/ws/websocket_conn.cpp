@@ -77,6 +77,7 @@ bool WebSocketConn::nextHeader(Context* ctx, FrameHeader& header, std::optional<
         switch (parseFrameHeader(buffer.head(), buffer.size(), header, size)) {
         case HeaderParse::ok:
             buffer.consume(size);
+            unread_ = header.length;
             return true;
         case HeaderParse::badLength:
             if (ctx) return protocolError(*ctx, "received frame with a 64-bit length that has the top bit set");
@@ -101,6 +102,7 @@ bool WebSocketConn::readControlPayload(Context& ctx, const FrameHeader& header, 
         std::size_t n = std::min<std::size_t>(buffer.size(), header.length - got);
         std::copy_n(buffer.head(), n, control_ + got);
         buffer.consume(n);
+        unread_ -= n;
         got += n;
     }
     payload = std::string_view(reinterpret_cast<const char*>(control_), got);
@@ -123,6 +125,7 @@ bool WebSocketConn::readData(Context& ctx, std::uint64_t length, bool compressed
             payload.append(piece);
         }
         buffer.consume(n);
+        unread_ -= n;
         length -= n;
     }
     return true;
@@ -232,19 +235,21 @@ bool WebSocketConn::read(Context& ctx, MessageType& type, std::string& payload, 
     return false;
 }
 
+// The rest of the frame that failed comes first: read as frames, its
+// payload could pass for the server's close (or hide it).
 void WebSocketConn::skipUntilClose(Context* ctx, Clock::time_point until) {
     ReadBuffer& buffer = transport_->buffer();
-    FrameHeader header;
-    while (nextHeader(ctx, header, until)) {
-        if (header.opcode == static_cast<std::uint8_t>(Opcode::close)) return;
-        std::uint64_t left = header.length;
-        while (left > 0) {
+    while (true) {
+        while (unread_ > 0) {
             std::string error;
             if (buffer.size() == 0 && !transport_->fill(ctx, until, error)) return;
-            std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), left));
+            std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), unread_));
             buffer.consume(n);
-            left -= n;
+            unread_ -= n;
         }
+        FrameHeader header;
+        if (!nextHeader(ctx, header, until)) return;
+        if (header.opcode == static_cast<std::uint8_t>(Opcode::close)) return;
     }
 }
 

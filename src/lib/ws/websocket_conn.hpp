@@ -51,6 +51,7 @@ private:
     std::unique_ptr<Inflater> inflater_;  // only when permessage-deflate was agreed
     RandomSource random_;
     std::uint64_t limit_ = 32768;
+    std::uint64_t unread_ = 0;  // payload bytes of the last frame header not yet taken
     std::string failure_;  // set once the connection has ended
     unsigned char control_[maxControlPayload];
 };
