@@ -161,6 +161,12 @@ class MonitorMode(unittest.TestCase):
             text = term.wait_for(rf"events {counted} ", timeout=30)
             # The rows of the list show the events of known channels.
             self.assertRegex(text, r"\d\d:\d\d:\d\d mimir ")
+            # The selected event's payload in the detail pane, event after
+            # event up the list.
+            term.keys("Enter")
+            for _ in range(12):
+                term.keys("k")
+                time.sleep(0.1)
             time.sleep(1.2)  # a tick redraws the header once more
             self.check_screen(term)
 
