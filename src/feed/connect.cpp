@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "feed/dial.hpp"
@@ -34,7 +35,7 @@ void post(tui::Msg msg) {
 // One per connection: every decoded envelope goes into the loop, in the order
 // read. A read that fails because the connection was cancelled (a newer
 // connect, or quit) ends the task silently; any other loss is reported.
-void readerTask(std::unique_ptr<ws::Conn> conn, std::shared_ptr<Context> ctx) {
+void readerTask(std::shared_ptr<ws::Conn> conn, std::shared_ptr<Context> ctx) {
     std::string message;
     std::string error;
     ws::MessageType kind;
@@ -73,8 +74,18 @@ tui::Msg dialAndRead(const std::string& url, const ChannelSet& channels, bool co
         return errMsg{text::sanitize(dialed.error)};
     }
     dialed.conn->setReadLimit(messageLimit);
-    // The reader outlives the command; the process does not wait for it.
-    std::thread(readerTask, std::move(dialed.conn), conn).detach();
+    // The reader outlives the command; the process does not wait for it. A
+    // thread the system refuses is a connect that failed; the connection
+    // goes with a normal close. (Shared: a thread that never started would
+    // take a connection it was handed down with it.)
+    std::shared_ptr<ws::Conn> opened = std::move(dialed.conn);
+    try {
+        std::thread(readerTask, opened, conn).detach();
+    } catch (const std::system_error& e) {
+        conn->cancel();
+        opened->close(closeNormal, "");
+        return errMsg{text::sanitize(std::string("cannot start the reader: ") + e.what())};
+    }
     return connectedMsg{};
 }
 

@@ -67,6 +67,19 @@ class HandshakeFailures(unittest.TestCase):
             self.assertEqual((status, out), (1, ""), message)
             self.assertRegex(err, FATAL + re.escape(message) + r"[^\n]*\n$")
 
+    def test_an_openssl_that_cannot_work_fails_the_dial_with_its_reason(self):
+        # Only OpenSSL's null provider: no random bytes, no digests.
+        with tempfile.TemporaryDirectory() as d:
+            conf = os.path.join(d, "openssl.cnf")
+            with open(conf, "w") as f:
+                f.write("openssl_conf = init\n[init]\nproviders = providers\n[providers]\nnull = null\n"
+                        "[null]\nactivate = 1\n")
+            with RawServer(answer()) as server:
+                status, out, err = run(["-raw", "-url", server.url()], env={"OPENSSL_CONF": conf})
+        self.assertEqual((status, out), (1, ""))
+        self.assertRegex(err, FATAL + "failed to generate Sec-WebSocket-Key: .+\n$")
+        self.assertEqual(server.requests, [], "nothing is sent without a key")
+
     def test_checks_run_in_order(self):
         # A wrong status is reported before the headers are looked at.
         with RawServer(answer("403 Forbidden", headers={"Upgrade": None, "Connection": None})) as server:
@@ -132,6 +145,20 @@ def make_ca(directory):
         f.write("subjectAltName=DNS:elsewhere.example\n")
     sh("x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
        "-out", "other.pem", "-days", "2", "-extfile", "other.ext")
+    # The same key and names, valid for one day in 2020 only: the ca command
+    # takes explicit dates where x509 takes only a number of days.
+    with open(os.path.join(directory, "ca.cnf"), "w") as f:
+        f.write("[ca]\ndefault_ca = ca_section\n[ca_section]\ndatabase = index.txt\nnew_certs_dir = .\n"
+                "serial = serial\ndefault_md = sha256\npolicy = any_name\n[any_name]\ncommonName = supplied\n")
+    open(os.path.join(directory, "index.txt"), "w").close()
+    with open(os.path.join(directory, "serial"), "w") as f:
+        f.write("1000\n")
+    sh("ca", "-batch", "-config", "ca.cnf", "-cert", "ca.pem", "-keyfile", "ca.key", "-in", "server.csr",
+       "-out", "expired.pem", "-startdate", "20200101000000Z", "-enddate", "20200102000000Z",
+       "-extfile", "san.ext", "-notext")
+    # A certificate for the right names that no authority signed.
+    sh("req", "-x509", "-key", "server.key", "-out", "self.pem", "-days", "2", "-subj", "/CN=localhost",
+       "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1")
 
 
 class Tls(unittest.TestCase):
@@ -168,6 +195,51 @@ class Tls(unittest.TestCase):
                                    env={"SSL_CERT_FILE": os.path.join(self.dir, "ca.pem")})
         self.assertEqual((status, out), (1, ""))
         self.assertRegex(err, FATAL + "failed to send handshake request: ")
+
+
+    def test_each_refused_certificate_names_the_tls_failure(self):
+        # (what, certificate the server shows, whether the test CA is
+        # trusted, host dialled, why the client refuses it)
+        cases = [
+            ("an authority the client does not trust", "server.pem", False, "127.0.0.1",
+             "unable to get local issuer certificate"),
+            ("a self-signed certificate", "self.pem", True, "localhost", "self-signed certificate"),
+            ("an expired certificate", "expired.pem", True, "localhost", "certificate has expired"),
+            ("an expired certificate for the address", "expired.pem", True, "127.0.0.1",
+             "certificate has expired"),
+            ("a certificate for another name", "other.pem", True, "localhost", "hostname mismatch"),
+            ("a certificate for another address", "other.pem", True, "127.0.0.1", "IP address mismatch"),
+        ]
+        for what, cert, trusted, host, why in cases:
+            with self.subTest(what):
+                ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+                ctx.load_cert_chain(os.path.join(self.dir, cert), os.path.join(self.dir, "server.key"))
+                env = {"SSL_CERT_FILE": os.path.join(self.dir, "ca.pem")} if trusted else {}
+                with FeedServer([], ssl_context=ctx) as server:
+                    status, out, err = run(["-raw", "-url", server.url("wss").replace("127.0.0.1", host)], env=env)
+                self.assertEqual((status, out), (1, ""))
+                self.assertRegex(err, FATAL + re.escape(f"failed to send handshake request: TLS handshake with "
+                                                        f"{host}:{server.port}: tls: certificate verify failed: "
+                                                        f"{why}") + "\n$")
+
+    def test_a_server_that_does_not_speak_tls(self):
+        # It answers the client's hello with plain HTTP at once.
+        sock = socket.socket()
+        sock.bind(("127.0.0.1", 0))
+        sock.listen(1)
+
+        def serve():
+            conn, _ = sock.accept()
+            conn.sendall(b"HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n")
+            conn.close()
+
+        threading.Thread(target=serve, daemon=True).start()
+        port = sock.getsockname()[1]
+        status, out, err = run(["-raw", "-url", f"wss://127.0.0.1:{port}/tarnel"])
+        sock.close()
+        self.assertEqual((status, out), (1, ""))
+        self.assertRegex(err, FATAL + re.escape(f"failed to send handshake request: TLS handshake with "
+                                                f"127.0.0.1:{port}: tls: ") + ".+\n$")
 
 
 class ProtocolViolations(unittest.TestCase):

@@ -202,9 +202,11 @@ Upgrade answerUpgrade(const Request& request, std::string_view path) {
     up.channels = list ? parseChannels(*list) : allChannels;
     if (const auto offers = request.get("Sec-WebSocket-Extensions")) up.deflate = negotiateDeflate(*offers);
 
+    std::string accept, why;
+    if (!ws::acceptFor(*key, accept, why)) return fail(500, why);
     up.status = 101;
     up.response = "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n";
-    up.response += "Sec-WebSocket-Accept: " + ws::acceptFor(*key) + "\r\n";
+    up.response += "Sec-WebSocket-Accept: " + accept + "\r\n";
     if (up.deflate.on) up.response += "Sec-WebSocket-Extensions: " + up.deflate.answer + "\r\n";
     up.response += "\r\n";
     return up;

@@ -52,6 +52,15 @@ void appendUtf8(std::string& out, char32_t cp) {
     }
 }
 
+bool validUtf8(std::string_view s) {
+    for (std::size_t i = 0; i < s.size();) {
+        const Decoded d = decodeAt(s, i);
+        if (!d.valid) return false;
+        i += d.length;
+    }
+    return true;
+}
+
 std::size_t codePoints(std::string_view s) {
     std::size_t n = 0;
     for (std::size_t i = 0; i < s.size();) {

@@ -21,6 +21,9 @@ Decoded decodeAt(std::string_view s, std::size_t at);
 
 void appendUtf8(std::string& out, char32_t codePoint);
 
+// True when every byte belongs to a well-formed sequence.
+bool validUtf8(std::string_view s);
+
 // Number of code points; every invalid byte counts as one.
 std::size_t codePoints(std::string_view s);
 

@@ -63,6 +63,10 @@ bool roundTrip(Context& ctx, const Url& url, const std::string& request, Transpo
 }  // namespace
 
 DialResult dial(Context& ctx, std::string_view text, const DialOptions& options) {
+    return dial(ctx, text, options, systemRandom);
+}
+
+DialResult dial(Context& ctx, std::string_view text, const DialOptions& options, RandomSource random) {
     auto failed = [](std::string cause) { return DialResult{nullptr, "failed to WebSocket dial: " + cause}; };
 
     Url url;
@@ -70,7 +74,7 @@ DialResult dial(Context& ctx, std::string_view text, const DialOptions& options)
     if (!parseUrl(text, url, error)) return failed("failed to parse url: " + error);
     if (!toHttpScheme(url.scheme)) return failed("unexpected url scheme: " + text::quote(url.scheme));
     std::string key;
-    if (!makeKey(key, error)) return failed(error);
+    if (!makeKey(key, error, random)) return failed(error);
 
     for (int redirects = 0;; ++redirects) {
         auto transport = std::make_unique<Transport>();
@@ -98,7 +102,12 @@ DialResult dial(Context& ctx, std::string_view text, const DialOptions& options)
         }
         Negotiated negotiated;
         if (!checkResponse(response, key, options.compress, negotiated, error)) return failed(error);
-        return DialResult{std::make_unique<WebSocketConn>(std::move(transport), negotiated), ""};
+        std::unique_ptr<Inflater> inflater;
+        if (negotiated.deflate) {
+            inflater = std::make_unique<Inflater>(negotiated.serverNoContextTakeover);
+            if (!inflater->ready()) return failed("failed to set up permessage-deflate: " + inflater->error());
+        }
+        return DialResult{std::make_unique<WebSocketConn>(std::move(transport), std::move(inflater), random), ""};
     }
 }
 

@@ -1,5 +1,7 @@
 #include "lib/ws/frame.hpp"
 
+#include "lib/text/utf8.hpp"
+
 namespace tarnel::ws {
 
 HeaderParse parseFrameHeader(const unsigned char* p, std::size_t n, FrameHeader& h, std::size_t& size) {
@@ -93,6 +95,12 @@ bool parseClosePayload(std::string_view payload, CloseFrame& frame, std::string&
     int code = (static_cast<unsigned char>(payload[0]) << 8) | static_cast<unsigned char>(payload[1]);
     if (!validCloseCode(code)) {
         error = "received close frame with invalid status code " + std::to_string(code);
+        return false;
+    }
+    // The reason is UTF-8 text; anything else breaks the protocol like a bad
+    // code does, and is not sent back.
+    if (!text::validUtf8(payload.substr(2))) {
+        error = "received close frame with an invalid UTF-8 reason";
         return false;
     }
     frame.hasCode = true;

@@ -63,7 +63,8 @@ struct CloseFrame {
     std::string_view reason;
 };
 
-// False for a one-byte payload or a code that may not be sent.
+// False for a one-byte payload, a code that may not be sent or a reason
+// that is not UTF-8.
 bool parseClosePayload(std::string_view payload, CloseFrame& frame, std::string& error);
 
 }  // namespace tarnel::ws

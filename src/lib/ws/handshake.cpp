@@ -1,6 +1,5 @@
 #include "lib/ws/handshake.hpp"
 
-#include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
@@ -9,6 +8,7 @@
 
 #include "lib/text/quote.hpp"
 #include "lib/ws/headers.hpp"
+#include "lib/ws/openssl_error.hpp"
 
 namespace tarnel::ws {
 
@@ -52,9 +52,7 @@ std::string describe(const std::vector<Extension>& extensions) {
 
 bool systemRandom(unsigned char* out, std::size_t n, std::string& error) {
     if (RAND_bytes(out, static_cast<int>(n)) == 1) return true;
-    char text[256];
-    ERR_error_string_n(ERR_get_error(), text, sizeof text);
-    error = text;
+    error = lastOpenSslError();
     return false;
 }
 
@@ -69,13 +67,19 @@ bool makeKey(std::string& key, std::string& error, RandomSource random) {
     return true;
 }
 
-std::string acceptFor(std::string_view key) {
+bool acceptFor(std::string_view key, std::string& accept, std::string& error) {
     std::string input(key);
     input += acceptGuid;
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    EVP_Digest(input.data(), input.size(), digest, &length, EVP_sha1(), nullptr);
-    return base64(digest, length);
+    // SHA-1 can be missing (a provider configuration without it): an empty
+    // digest would match a server that sent no Sec-WebSocket-Accept at all.
+    if (EVP_Digest(input.data(), input.size(), digest, &length, EVP_sha1(), nullptr) != 1 || length == 0) {
+        error = "failed to compute Sec-WebSocket-Accept: " + lastOpenSslError();
+        return false;
+    }
+    accept = base64(digest, length);
+    return true;
 }
 
 std::string buildRequest(const Url& url, std::string_view key, const DialOptions& options) {
@@ -173,8 +177,10 @@ bool checkResponse(const Response& response, std::string_view key, bool offeredD
                 " does not contain websocket";
         return false;
     }
+    std::string expected;
+    if (!acceptFor(key, expected, cause)) return false;
     auto accept = response.get("Sec-WebSocket-Accept").value_or("");
-    if (accept != acceptFor(key)) {
+    if (accept != expected) {
         cause = "WebSocket protocol violation: invalid Sec-WebSocket-Accept " + text::quote(accept) + ", key " +
                 text::quote(key);
         return false;

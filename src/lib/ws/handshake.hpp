@@ -23,8 +23,9 @@ bool systemRandom(unsigned char* out, std::size_t n, std::string& error);
 // error is the dial cause "failed to generate Sec-WebSocket-Key: ...".
 bool makeKey(std::string& key, std::string& error, RandomSource random = systemRandom);
 
-// The Sec-WebSocket-Accept a server must answer to key.
-std::string acceptFor(std::string_view key);
+// The Sec-WebSocket-Accept a server must answer to key; false (with
+// OpenSSL's reason) when the digest cannot be computed.
+bool acceptFor(std::string_view key, std::string& accept, std::string& error);
 
 std::string buildRequest(const Url& url, std::string_view key, const DialOptions& options);
 

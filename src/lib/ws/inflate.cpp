@@ -2,12 +2,25 @@
 
 namespace tarnel::ws {
 
-Inflater::Inflater(bool freshWindowPerMessage)
+Inflater::Inflater(bool freshWindowPerMessage, InflateAllocator allocator)
     : fresh_(freshWindowPerMessage), scratch_(new unsigned char[scratchSize]) {
-    inflateInit2(&z_, -MAX_WBITS);
+    z_.zalloc = allocator.alloc;
+    z_.zfree = allocator.free;
+    z_.opaque = allocator.opaque;
+    const int rc = inflateInit2(&z_, -MAX_WBITS);
+    ready_ = rc == Z_OK;
+    if (!ready_) failed(rc);
 }
 
-Inflater::~Inflater() { inflateEnd(&z_); }
+Inflater::~Inflater() {
+    if (ready_) inflateEnd(&z_);
+}
+
+// zlib leaves msg unset for most of these: its name for the code says it.
+Inflater::Result Inflater::failed(int rc) {
+    error_ = z_.msg ? z_.msg : zError(rc);
+    return Result::failed;
+}
 
 Inflater::Result Inflater::write(std::string_view in, std::string& out, std::size_t max) {
     if (streamEnded_) return Result::ok;  // what follows a final block is ignored
@@ -27,7 +40,9 @@ Inflater::Result Inflater::finish(std::string& out, std::size_t max) {
     }
     pending_.clear();
     streamEnded_ = false;
-    if (fresh_) inflateReset(&z_);
+    if (fresh_ && result == Result::ok) {
+        if (const int rc = inflateReset(&z_); rc != Z_OK) return failed(rc);
+    }
     return result;
 }
 
@@ -44,17 +59,17 @@ Inflater::Result Inflater::run(const unsigned char* in, std::size_t n, std::stri
         z_.next_out = scratch_.get();
         z_.avail_out = scratchSize;
         int rc = inflate(&z_, Z_SYNC_FLUSH);
-        if (rc == Z_NEED_DICT || rc == Z_DATA_ERROR || rc == Z_MEM_ERROR || rc == Z_STREAM_ERROR) {
+        if (rc == Z_NEED_DICT || rc == Z_DATA_ERROR) {
             error_ = z_.msg ? z_.msg : "invalid compressed data";
             return Result::corrupt;
         }
+        if (rc == Z_MEM_ERROR || rc == Z_STREAM_ERROR) return failed(rc);
         std::size_t produced = scratchSize - z_.avail_out;
         if (produced > max - out.size()) return Result::overLimit;
         out.append(reinterpret_cast<const char*>(scratch_.get()), produced);
         if (rc == Z_STREAM_END) {
-            restartKeepingWindow();
             streamEnded_ = true;
-            return Result::ok;
+            return restartKeepingWindow();
         }
         // Done once all input is taken and zlib had room to spare.
         if (z_.avail_out != 0 && z_.avail_in == 0) return Result::ok;
@@ -64,12 +79,15 @@ Inflater::Result Inflater::run(const unsigned char* in, std::size_t n, std::stri
 
 // A sender may end a message with a final block; the next message starts a
 // new stream that may still refer back to the old window.
-void Inflater::restartKeepingWindow() {
+Inflater::Result Inflater::restartKeepingWindow() {
     unsigned char window[32768];
     uInt length = 0;
     bool keep = !fresh_ && inflateGetDictionary(&z_, window, &length) == Z_OK;
-    inflateReset(&z_);
-    if (keep && length > 0) inflateSetDictionary(&z_, window, length);
+    if (const int rc = inflateReset(&z_); rc != Z_OK) return failed(rc);
+    if (keep && length > 0) {
+        if (const int rc = inflateSetDictionary(&z_, window, length); rc != Z_OK) return failed(rc);
+    }
+    return Result::ok;
 }
 
 }  // namespace tarnel::ws

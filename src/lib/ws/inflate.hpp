@@ -11,13 +11,23 @@
 
 namespace tarnel::ws {
 
+// Where zlib takes its memory from; the defaults are malloc and free.
+struct InflateAllocator {
+    alloc_func alloc = nullptr;
+    free_func free = nullptr;
+    void* opaque = nullptr;
+};
+
 class Inflater {
 public:
-    enum class Result { ok, overLimit, corrupt };
+    // corrupt: the data breaks DEFLATE; failed: zlib itself could not go on
+    // (out of memory), whatever the data.
+    enum class Result { ok, overLimit, corrupt, failed };
 
     // With a fresh window per message when the server said
-    // server_no_context_takeover; else the last 32 KiB carry over.
-    explicit Inflater(bool freshWindowPerMessage);
+    // server_no_context_takeover; else the last 32 KiB carry over. Check
+    // ready() before use.
+    explicit Inflater(bool freshWindowPerMessage, InflateAllocator allocator = {});
     ~Inflater();
     Inflater(const Inflater&) = delete;
     Inflater& operator=(const Inflater&) = delete;
@@ -31,19 +41,24 @@ public:
     // sender stripped.
     Result finish(std::string& out, std::size_t max);
 
-    // zlib's description of the last corrupt input.
+    // False when zlib could not start; error() says why.
+    bool ready() const { return ready_; }
+
+    // zlib's description of the last corrupt input or failure.
     std::string error() const { return error_; }
 
 private:
     Result flush(std::string& out, std::size_t max);
     Result run(const unsigned char* in, std::size_t n, std::string& out, std::size_t max);
-    void restartKeepingWindow();
+    Result restartKeepingWindow();
+    Result failed(int rc);
 
     static constexpr std::size_t scratchSize = 32 * 1024;
     static constexpr std::size_t pendingLimit = 16 * 1024;
 
     z_stream z_{};
     bool fresh_;
+    bool ready_ = false;
     bool streamEnded_ = false;  // a final block ended the stream inside this message
     std::string error_;
     std::string pending_;  // compressed bytes of the message not yet inflated

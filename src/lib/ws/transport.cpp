@@ -7,10 +7,16 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
+#include <cerrno>
+#include <charconv>
 #include <cstring>
+#include <functional>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
+
+#include "lib/ws/openssl_error.hpp"
 
 namespace tarnel::ws {
 
@@ -136,6 +142,33 @@ std::string Transport::describe(const std::error_code& ec, Context* ctx) const {
     return ec.message();
 }
 
+// Runs on the lookup's own thread.
+void Transport::lookUp(std::shared_ptr<Lookup> lookup, Done done, asio::io_context& io, const std::string& hostname,
+                       const std::string& port) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    int rc = getaddrinfo(hostname.c_str(), port.c_str(), &hints, &found);
+    std::vector<asio::ip::tcp::endpoint> endpoints;
+    for (addrinfo* ai = found; rc == 0 && ai; ai = ai->ai_next) {
+        asio::ip::tcp::endpoint endpoint;
+        if (ai->ai_addrlen <= endpoint.capacity()) {
+            std::memcpy(endpoint.data(), ai->ai_addr, ai->ai_addrlen);
+            endpoint.resize(ai->ai_addrlen);
+            endpoints.push_back(endpoint);
+        }
+    }
+    if (found) freeaddrinfo(found);
+    std::lock_guard lock(lookup->mu);
+    if (lookup->settled) return;  // the dial stopped waiting
+    lookup->endpoints = std::move(endpoints);
+    if (rc != 0) lookup->failure = gai_strerror(rc);
+    else if (lookup->endpoints.empty()) lookup->failure = "no addresses found";
+    lookup->settled = true;
+    asio::post(io, [done] { done(std::error_code(), 0); });
+}
+
 bool Transport::resolve(Context& ctx, const std::string& hostname, const std::string& port,
                         std::vector<asio::ip::tcp::endpoint>& endpoints, std::string& error) {
     auto lookup = std::make_shared<Lookup>();
@@ -143,31 +176,18 @@ bool Transport::resolve(Context& ctx, const std::string& hostname, const std::st
     // the guard run_one would return at once and the wait would spin.
     auto work = asio::make_work_guard(io_);
     std::error_code ec = await(&ctx, std::nullopt, nullptr, [&](Done done) {
-        asio::io_context& io = io_;
-        std::thread([lookup, done, &io, hostname, port] {
-            addrinfo hints{};
-            hints.ai_family = AF_UNSPEC;
-            hints.ai_socktype = SOCK_STREAM;
-            addrinfo* found = nullptr;
-            int rc = getaddrinfo(hostname.c_str(), port.c_str(), &hints, &found);
-            std::vector<asio::ip::tcp::endpoint> endpoints;
-            for (addrinfo* ai = found; rc == 0 && ai; ai = ai->ai_next) {
-                asio::ip::tcp::endpoint endpoint;
-                if (ai->ai_addrlen <= endpoint.capacity()) {
-                    std::memcpy(endpoint.data(), ai->ai_addr, ai->ai_addrlen);
-                    endpoint.resize(ai->ai_addrlen);
-                    endpoints.push_back(endpoint);
-                }
+        // The system may refuse a thread (a process or memory limit): then
+        // the lookup fails at once with its reason.
+        try {
+            std::thread(lookUp, lookup, done, std::ref(io_), hostname, port).detach();
+        } catch (const std::system_error& e) {
+            {
+                std::lock_guard lock(lookup->mu);
+                lookup->failure = std::string("cannot start a thread: ") + e.what();
             }
-            if (found) freeaddrinfo(found);
-            std::lock_guard lock(lookup->mu);
-            if (lookup->settled) return;  // the dial stopped waiting
-            lookup->endpoints = std::move(endpoints);
-            if (rc != 0) lookup->failure = gai_strerror(rc);
-            else if (lookup->endpoints.empty()) lookup->failure = "no addresses found";
-            lookup->settled = true;
-            asio::post(io, [done] { done(std::error_code(), 0); });
-        }).detach();
+            lookup->settle(io_, done, std::error_code());
+            return;
+        }
         // An abort settles the lookup itself, so the wait ends at once.
         abortLookup_ = [this, lookup, done] { lookup->settle(io_, done, asio::error::operation_aborted); };
     });
@@ -191,14 +211,50 @@ bool Transport::resolve(Context& ctx, const std::string& hostname, const std::st
 // sends nothing at all, not even a reset. Probes after 15 s of silence, as
 // common HTTP clients send them, make the read fail instead of waiting
 // forever: about two and a half minutes after the peer went away.
-void Transport::keepAlive() {
-    std::error_code ignored;
-    socket_.set_option(asio::socket_base::keep_alive(true), ignored);
+bool Transport::tune(std::string& error) {
+    // Pongs and close frames are small and should leave at once.
+    std::error_code ec;
+    socket_.set_option(asio::ip::tcp::no_delay(true), ec);
+    if (!ec) socket_.set_option(asio::socket_base::keep_alive(true), ec);
+    if (ec) {
+        error = "socket options: " + ec.message();
+        return false;
+    }
     const int fd = socket_.native_handle();
     const int idle = keepAliveIdle, interval = keepAliveInterval, count = keepAliveProbes;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
-    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
-    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count);
+    if (::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle) != 0 ||
+        ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval) != 0 ||
+        ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count) != 0) {
+        error = std::string("socket options: ") + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+// Made with the plain OpenSSL calls, whose failures are values: asio's own
+// constructors throw.
+bool Transport::startTls(std::string& error) {
+    SSL_CTX* context = SSL_CTX_new(TLS_client_method());
+    if (!context) {
+        error = "tls: " + lastOpenSslError();
+        return false;
+    }
+    tlsContext_ = std::make_unique<asio::ssl::context>(context);
+    // The system's store; OpenSSL also honours SSL_CERT_FILE and SSL_CERT_DIR.
+    // A store that is missing or unreadable is not a failure here (nothing
+    // would verify); only running out of memory is.
+    if (SSL_CTX_set_default_verify_paths(context) != 1) {
+        error = "tls: loading the trusted certificates: " + lastOpenSslError();
+        return false;
+    }
+    SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
+    SSL* ssl = SSL_new(context);
+    if (!ssl) {
+        error = "tls: " + lastOpenSslError();
+        return false;
+    }
+    tls_ = std::make_unique<asio::ssl::stream<asio::ip::tcp::socket&>>(socket_, ssl);
+    return true;
 }
 
 bool Transport::open(Context& ctx, const std::string& hostname, const std::string& port, bool tls,
@@ -210,7 +266,13 @@ bool Transport::open(Context& ctx, const std::string& hostname, const std::strin
     const auto address = asio::ip::make_address(hostname, notAnAddress);
     const bool isAddress = !notAnAddress;
     if (isAddress) {
-        endpoints.emplace_back(address, static_cast<unsigned short>(std::stoul(port)));
+        unsigned short number = 0;
+        const auto [end, failed] = std::from_chars(port.data(), port.data() + port.size(), number);
+        if (failed != std::errc() || end != port.data() + port.size()) {
+            error = "connect to " + where + ": invalid port";
+            return false;
+        }
+        endpoints.emplace_back(address, number);
     } else if (!resolve(ctx, hostname, port, endpoints, error)) {
         return false;
     }
@@ -224,16 +286,19 @@ bool Transport::open(Context& ctx, const std::string& hostname, const std::strin
         return false;
     }
     open_ = true;
-    std::error_code ignored;
-    socket_.set_option(asio::ip::tcp::no_delay(true), ignored);
-    keepAlive();
+    std::string why;
+    if (!tune(why)) {
+        error = "connect to " + where + ": " + why;
+        close();
+        return false;
+    }
     if (!tls) return true;
 
-    tlsContext_ = std::make_unique<asio::ssl::context>(asio::ssl::context::tls_client);
-    // The system's store; OpenSSL also honours SSL_CERT_FILE and SSL_CERT_DIR.
-    tlsContext_->set_default_verify_paths(ignored);
-    tlsContext_->set_verify_mode(asio::ssl::verify_peer);
-    tls_ = std::make_unique<asio::ssl::stream<asio::ip::tcp::socket&>>(socket_, *tlsContext_);
+    if (!startTls(why)) {
+        error = "TLS handshake with " + where + ": " + why;
+        close();
+        return false;
+    }
     SSL* ssl = tls_->native_handle();
     bool verifying;
     if (isAddress) {

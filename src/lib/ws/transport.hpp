@@ -82,7 +82,10 @@ private:
     template <class Start>
     std::error_code await(Context* ctx, std::optional<Clock::time_point> limit, std::size_t* n, Start&& start);
     void abort(Stop why);
-    void keepAlive();
+    bool tune(std::string& error);
+    bool startTls(std::string& error);
+    static void lookUp(std::shared_ptr<Lookup> lookup, Done done, asio::io_context& io, const std::string& hostname,
+                       const std::string& port);
     bool resolve(Context& ctx, const std::string& hostname, const std::string& port,
                  std::vector<asio::ip::tcp::endpoint>& endpoints, std::string& error);
     std::string describe(const std::error_code& ec, Context* ctx) const;

@@ -1,7 +1,5 @@
 #include "lib/ws/websocket_conn.hpp"
 
-#include <openssl/rand.h>
-
 #include <algorithm>
 #include <chrono>
 
@@ -16,10 +14,9 @@ constexpr auto closeTimeout = std::chrono::seconds(5);
 
 }  // namespace
 
-WebSocketConn::WebSocketConn(std::unique_ptr<Transport> transport, const Negotiated& negotiated)
-    : transport_(std::move(transport)) {
-    if (negotiated.deflate) inflater_ = std::make_unique<Inflater>(negotiated.serverNoContextTakeover);
-}
+WebSocketConn::WebSocketConn(std::unique_ptr<Transport> transport, std::unique_ptr<Inflater> inflater,
+                             RandomSource random)
+    : transport_(std::move(transport)), inflater_(std::move(inflater)), random_(random) {}
 
 WebSocketConn::~WebSocketConn() { transport_->close(); }
 
@@ -49,9 +46,25 @@ bool WebSocketConn::tooBig(Context& ctx) {
     return failWithClose(ctx, 1009, "read limited at " + std::to_string(limit_ + 1) + " bytes");
 }
 
+// Corrupt data breaks the protocol like any other bad frame; zlib running
+// out of memory is this side's trouble, said with 1011.
+bool WebSocketConn::inflateFailed(Context& ctx, Inflater::Result result) {
+    switch (result) {
+    case Inflater::Result::overLimit: return tooBig(ctx);
+    case Inflater::Result::corrupt: return protocolError(ctx, "failed to inflate message: " + inflater_->error());
+    default: return failWithClose(ctx, 1011, "failed to inflate message: " + inflater_->error());
+    }
+}
+
 bool WebSocketConn::writeControl(Context* ctx, Opcode opcode, std::string_view payload, std::string& error) {
-    unsigned char mask[4] = {};
-    RAND_bytes(mask, sizeof mask);
+    // A predictable mask is what masking exists to prevent: without fresh
+    // random bytes nothing is written.
+    unsigned char mask[4];
+    std::string why;
+    if (!random_(mask, sizeof mask, why)) {
+        error = "failed to generate mask: " + why;
+        return false;
+    }
     unsigned char frame[maxControlFrame];
     std::size_t n = encodeControlFrame(frame, opcode, payload, mask);
     return transport_->write(ctx, Clock::now() + closeTimeout, frame, n, error);
@@ -64,6 +77,7 @@ bool WebSocketConn::nextHeader(Context* ctx, FrameHeader& header, std::optional<
         switch (parseFrameHeader(buffer.head(), buffer.size(), header, size)) {
         case HeaderParse::ok:
             buffer.consume(size);
+            unread_ = header.length;
             return true;
         case HeaderParse::badLength:
             if (ctx) return protocolError(*ctx, "received frame with a 64-bit length that has the top bit set");
@@ -88,6 +102,7 @@ bool WebSocketConn::readControlPayload(Context& ctx, const FrameHeader& header, 
         std::size_t n = std::min<std::size_t>(buffer.size(), header.length - got);
         std::copy_n(buffer.head(), n, control_ + got);
         buffer.consume(n);
+        unread_ -= n;
         got += n;
     }
     payload = std::string_view(reinterpret_cast<const char*>(control_), got);
@@ -104,28 +119,21 @@ bool WebSocketConn::readData(Context& ctx, std::uint64_t length, bool compressed
         std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), length));
         std::string_view piece(reinterpret_cast<const char*>(buffer.head()), n);
         if (compressed) {
-            switch (inflater_->write(piece, payload, limit_)) {
-            case Inflater::Result::ok: break;
-            case Inflater::Result::overLimit: return tooBig(ctx);
-            // Corrupt compressed data breaks the protocol like any other bad frame.
-            case Inflater::Result::corrupt: return protocolError(ctx, "failed to inflate message: " + inflater_->error());
-            }
+            const Inflater::Result result = inflater_->write(piece, payload, limit_);
+            if (result != Inflater::Result::ok) return inflateFailed(ctx, result);
         } else {
             payload.append(piece);
         }
         buffer.consume(n);
+        unread_ -= n;
         length -= n;
     }
     return true;
 }
 
 bool WebSocketConn::finishCompressed(Context& ctx, std::string& payload) {
-    switch (inflater_->finish(payload, limit_)) {
-    case Inflater::Result::ok: return true;
-    case Inflater::Result::overLimit: return tooBig(ctx);
-    case Inflater::Result::corrupt: break;
-    }
-    return protocolError(ctx, "failed to inflate message: " + inflater_->error());
+    const Inflater::Result result = inflater_->finish(payload, limit_);
+    return result == Inflater::Result::ok || inflateFailed(ctx, result);
 }
 
 bool WebSocketConn::handleControl(Context& ctx, const FrameHeader& header) {
@@ -227,19 +235,21 @@ bool WebSocketConn::read(Context& ctx, MessageType& type, std::string& payload, 
     return false;
 }
 
+// The rest of the frame that failed comes first: read as frames, its
+// payload could pass for the server's close (or hide it).
 void WebSocketConn::skipUntilClose(Context* ctx, Clock::time_point until) {
     ReadBuffer& buffer = transport_->buffer();
-    FrameHeader header;
-    while (nextHeader(ctx, header, until)) {
-        if (header.opcode == static_cast<std::uint8_t>(Opcode::close)) return;
-        std::uint64_t left = header.length;
-        while (left > 0) {
+    while (true) {
+        while (unread_ > 0) {
             std::string error;
             if (buffer.size() == 0 && !transport_->fill(ctx, until, error)) return;
-            std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), left));
+            std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), unread_));
             buffer.consume(n);
-            left -= n;
+            unread_ -= n;
         }
+        FrameHeader header;
+        if (!nextHeader(ctx, header, until)) return;
+        if (header.opcode == static_cast<std::uint8_t>(Opcode::close)) return;
     }
 }
 

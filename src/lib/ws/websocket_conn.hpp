@@ -18,8 +18,11 @@ namespace tarnel::ws {
 
 class WebSocketConn final : public Conn {
 public:
-    // transport's buffer may already hold the first frames.
-    WebSocketConn(std::unique_ptr<Transport> transport, const Negotiated& negotiated);
+    // transport's buffer may already hold the first frames. inflater: set
+    // (and ready) only when permessage-deflate was agreed. random masks the
+    // frames the client writes.
+    WebSocketConn(std::unique_ptr<Transport> transport, std::unique_ptr<Inflater> inflater,
+                  RandomSource random = systemRandom);
     ~WebSocketConn() override;
 
     void setReadLimit(std::int64_t bytes) override;
@@ -42,12 +45,18 @@ private:
     bool failWithClose(Context& ctx, int code, std::string why);
     bool protocolError(Context& ctx, std::string why) { return failWithClose(ctx, 1002, std::move(why)); }
     bool tooBig(Context& ctx);
+    bool inflateFailed(Context& ctx, Inflater::Result result);
 
     std::unique_ptr<Transport> transport_;
     std::unique_ptr<Inflater> inflater_;  // only when permessage-deflate was agreed
+    RandomSource random_;
     std::uint64_t limit_ = 32768;
+    std::uint64_t unread_ = 0;  // payload bytes of the last frame header not yet taken
     std::string failure_;  // set once the connection has ended
     unsigned char control_[maxControlPayload];
 };
+
+// dial with another source of randomness for the key and the masks.
+DialResult dial(Context& ctx, std::string_view url, const DialOptions& options, RandomSource random);
 
 }  // namespace tarnel::ws

@@ -15,18 +15,23 @@ TEST(Utf8, InvalidBytesCountOneEach) {
     struct Case {
         std::string in;
         std::size_t codePoints;
+        bool valid;
     } cases[] = {
-        {"", 0},
-        {"abc", 3},
-        {"k / \xE2\x86\x91", 5},           // an arrow is one character of three bytes
-        {"\xF0\x9F\x98\x80", 1},           // four-byte emoji
-        {"\xFF\xFE", 2},                   // bytes that begin nothing
-        {"\xE2\x86", 2},                   // a truncated sequence
-        {"\xC0\xAF", 2},                   // overlong slash
-        {"\xED\xA0\x80", 3},               // an encoded surrogate
-        {"\xF4\x90\x80\x80", 4},           // past U+10FFFF
+        {"", 0, true},
+        {"abc", 3, true},
+        {"k / \xE2\x86\x91", 5, true},          // an arrow is one character of three bytes
+        {"\xF0\x9F\x98\x80", 1, true},          // four-byte emoji
+        {"\xFF\xFE", 2, false},                  // bytes that begin nothing
+        {"\xE2\x86", 2, false},                  // a truncated sequence
+        {"ok\xE2\x86", 4, false},                // one at the end
+        {"\xC0\xAF", 2, false},                  // overlong slash
+        {"\xED\xA0\x80", 3, false},              // an encoded surrogate
+        {"\xF4\x90\x80\x80", 4, false},          // past U+10FFFF
     };
-    for (const auto& c : cases) EXPECT_EQ(codePoints(c.in), c.codePoints) << c.in;
+    for (const auto& c : cases) {
+        EXPECT_EQ(codePoints(c.in), c.codePoints) << c.in;
+        EXPECT_EQ(validUtf8(c.in), c.valid) << c.in;
+    }
 }
 
 TEST(Utf8, PaddingCountsCodePointsAndNeverCuts) {

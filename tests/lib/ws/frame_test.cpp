@@ -105,6 +105,10 @@ TEST(Frame, ClosePayloads) {
         {std::string("\x03\xF7", 2), false, 0, "received close frame with invalid status code 1015"},
         {std::string("\x0B\xB7", 2), false, 0, "received close frame with invalid status code 2999"},
         {std::string("\x13\x88", 2), false, 0, "received close frame with invalid status code 5000"},
+        {std::string("\x03\xE8", 2) + "caf\xC3\xA9", true, 1000, "caf\xC3\xA9"},
+        {std::string("\x03\xE8", 2) + "\xFF\xFE", false, 0, "received close frame with an invalid UTF-8 reason"},
+        {std::string("\x03\xE8", 2) + "caf\xC3", false, 0, "received close frame with an invalid UTF-8 reason"},
+        {std::string("\x03\xE8", 2) + "\xED\xA0\x80", false, 0, "received close frame with an invalid UTF-8 reason"},
     };
     for (const auto& c : cases) {
         CloseFrame frame;

@@ -9,7 +9,9 @@ namespace {
 
 TEST(Handshake, AcceptIsDerivedFromTheKey) {
     // The example of RFC 6455, section 1.3.
-    EXPECT_EQ(acceptFor("dGhlIHNhbXBsZSBub25jZQ=="), "s3pPLMBiTxaQ9kYGzzhZRbK+xOo=");
+    std::string accept, error;
+    ASSERT_TRUE(acceptFor("dGhlIHNhbXBsZSBub25jZQ==", accept, error)) << error;
+    EXPECT_EQ(accept, "s3pPLMBiTxaQ9kYGzzhZRbK+xOo=");
 }
 
 TEST(Handshake, KeysAreSixteenRandomBytesInPaddedBase64) {

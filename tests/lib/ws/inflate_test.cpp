@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,53 @@ TEST(Inflate, FinalBlockStartsANewStreamWithTheOldWindow) {
     EXPECT_EQ(out, first);
     ASSERT_EQ(inflateMessage(inflater, compressedSecond, out), Inflater::Result::ok);
     EXPECT_EQ(out, feedLine(2));
+}
+
+// zlib's memory, handed out by the test: the first `left` requests succeed.
+struct Budget {
+    int left;
+};
+
+voidpf fromBudget(voidpf opaque, uInt items, uInt size) {
+    auto* budget = static_cast<Budget*>(opaque);
+    if (budget->left == 0) return Z_NULL;
+    --budget->left;
+    return std::calloc(items, size);
+}
+
+void backToBudget(voidpf, voidpf address) { std::free(address); }
+
+TEST(Inflate, ZlibOutOfMemoryIsAFailureNotCorruptData) {
+    // zlib takes its state when it starts and its window on the first output.
+    struct Case {
+        const char* what;
+        int allocations;
+        bool ready;
+        Inflater::Result result;
+    };
+    const Case cases[] = {
+        {"no memory to start", 0, false, Inflater::Result::failed},
+        {"no memory for the window", 1, true, Inflater::Result::failed},
+        {"enough", 2, true, Inflater::Result::ok},
+    };
+    const std::string compressed = Deflater().compress(feedLine(1));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Budget budget{c.allocations};
+        Inflater inflater(false, InflateAllocator{fromBudget, backToBudget, &budget});
+        EXPECT_EQ(inflater.ready(), c.ready);
+        if (!c.ready) {
+            EXPECT_EQ(inflater.error(), "insufficient memory");
+            continue;
+        }
+        std::string out;
+        EXPECT_EQ(inflateMessage(inflater, compressed, out), c.result);
+        if (c.result == Inflater::Result::ok) {
+            EXPECT_EQ(out, feedLine(1));
+        } else {
+            EXPECT_EQ(inflater.error(), "insufficient memory");
+        }
+    }
 }
 
 }  // namespace

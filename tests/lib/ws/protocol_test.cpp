@@ -7,6 +7,7 @@
 
 #include "deflate_helper.hpp"
 #include "lib/ws/conn.hpp"
+#include "lib/ws/websocket_conn.hpp"
 #include "live.hpp"
 #include "server_process.hpp"
 
@@ -78,6 +79,8 @@ TEST(Protocol, ViolationsCloseWith1002) {
         {"close with one byte", plainHead, frame(0x88, std::string(1, '\x03')),
          "received close frame with a one-byte payload"},
         {"close with code 1005", plainHead, frame(0x88, "\x03\xED"), "received close frame with invalid status code 1005"},
+        {"close with a reason that is not UTF-8", plainHead, frame(0x88, "\x03\xE8\xC3("),
+         "received close frame with an invalid UTF-8 reason"},
         {"length with the top bit", plainHead, std::string("\x82\x7F\x80\0\0\0\0\0\0\0", 10),
          "received frame with a 64-bit length that has the top bit set"},
         {"corrupt compressed data", deflateHead, frame(0xC1, "\xFF\xFF\xFF"),
@@ -99,6 +102,29 @@ TEST(Protocol, ViolationsCloseWith1002) {
         EXPECT_EQ(server.lineStartingWith("close"), std::string("close 1002 ") + c.error);
         conn->close(1000, "");  // already closed: sends nothing
     }
+}
+
+// The key takes the first draw; every mask after it fails.
+int draws = 0;
+bool keyThenNothing(unsigned char* out, std::size_t n, std::string& error) {
+    if (draws++ == 0) return systemRandom(out, n, error);
+    error = "entropy source failure";
+    return false;
+}
+
+TEST(Protocol, WithoutRandomBytesForTheMaskNothingIsWritten) {
+    ServerProcess server("raw_server.py");
+    auto ctx = Context::withCancel(Context::background());
+    DialResult dialed =
+        dial(*ctx, server.url(respond(plainHead, frame(0x89, "hi"))), testing::options(false), keyThenNothing);
+    ASSERT_TRUE(dialed.conn) << dialed.error;
+    std::string payload, error;
+    MessageType type;
+    EXPECT_FALSE(dialed.conn->read(*ctx, type, payload, error));
+    EXPECT_EQ(error, "failed to write pong: failed to generate mask: entropy source failure");
+    // Neither the pong nor a close frame with a predictable mask.
+    EXPECT_EQ(server.lineStartingWith("pong", std::chrono::seconds(3)), std::nullopt);
+    dialed.conn->close(1000, "");
 }
 
 TEST(Protocol, FragmentsAssembleAroundControlFrames) {
