@@ -18,7 +18,7 @@ int runRaw(std::string_view url, const feed::ChannelSet& channels) {
     const auto names = feed::subscriptionList(channels);
 
     auto run = context::Context::withCancel(context::Context::background());
-    sys::startSignalTask(run);
+    if (std::string failed = sys::startSignalTask(run); !failed.empty()) fatal(failed);
 
     auto handshake = context::Context::withDeadline(run, context::Context::Clock::now() + feed::handshakeTimeout);
     ws::DialResult dialed = ws::dial(*handshake, feed::subscriptionURL(url, names), feed::dialOptions());

@@ -2,6 +2,7 @@
 // The signal task: interrupt and termination signals cancel a context.
 
 #include <memory>
+#include <string>
 
 #include "lib/context/context.hpp"
 
@@ -13,6 +14,7 @@ namespace tarnel::sys {
 // writeAll(fd, data, *ctx), so that the program ends even while its output
 // does not drain; the task keeps taking later signals, so a second one does
 // not end the process early.
-void startSignalTask(std::shared_ptr<context::Context> ctx);
+// Empty, or why the task could not be started (no thread to be had).
+std::string startSignalTask(std::shared_ptr<context::Context> ctx);
 
 }  // namespace tarnel::sys
