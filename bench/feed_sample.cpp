@@ -1,6 +1,6 @@
 #include "feed_sample.hpp"
 
-#include "tarnel-sim/network.hpp"
+#include "tarnel-sim/network/network.hpp"
 
 namespace tarnel::bench {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "feed/channels.hpp"
-#include "tarnel-sim/network.hpp"
+#include "tarnel-sim/network/network.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tarnel-sim/deflater.hpp"
+#include "tarnel-sim/server/deflater.hpp"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

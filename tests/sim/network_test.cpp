@@ -1,4 +1,4 @@
-#include "tarnel-sim/network.hpp"
+#include "tarnel-sim/network/network.hpp"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 
 #include "feed/event.hpp"
 #include "lib/json/value.hpp"
-#include "tarnel-sim/network.hpp"
+#include "tarnel-sim/network/network.hpp"
 
 namespace tarnel::sim::testing {
 
