@@ -13,7 +13,7 @@
 #include "lib/json/value.hpp"
 #include "tarnel-sim/network/network.hpp"
 
-namespace tarnel::sim::testing {
+namespace tarnel::sim::network::testing {
 
 struct Step {
     std::string envelope;
@@ -86,4 +86,4 @@ private:
     std::string report_;
 };
 
-}  // namespace tarnel::sim::testing
+}  // namespace tarnel::sim::network::testing

@@ -13,7 +13,7 @@
 #include "feed/channels.hpp"
 #include "tarnel-sim/network/random.hpp"
 
-namespace tarnel::sim {
+namespace tarnel::sim::network {
 
 // Positions in feed::knownChannels.
 enum ChannelIndex : std::size_t { swapsChannel, poolsChannel, inboundChannel, mempoolChannel, mimirChannel };
@@ -71,4 +71,4 @@ inline void beginEnvelope(std::string& out, std::size_t channel, std::string_vie
 
 inline void endEnvelope(std::string& out) { out += '}'; }
 
-}  // namespace tarnel::sim
+}  // namespace tarnel::sim::network

@@ -2,7 +2,7 @@
 
 #include "tarnel-sim/network/append.hpp"
 
-namespace tarnel::sim {
+namespace tarnel::sim::network {
 
 std::size_t chainOf(const Asset& asset) {
     for (std::size_t i = 0; i < chains.size(); ++i)
@@ -46,4 +46,4 @@ void appendAddress(std::string& out, AddressKind kind, Rng& rng) {
     }
 }
 
-}  // namespace tarnel::sim
+}  // namespace tarnel::sim::network

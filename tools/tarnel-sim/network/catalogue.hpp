@@ -11,7 +11,7 @@
 
 #include "tarnel-sim/network/random.hpp"
 
-namespace tarnel::sim {
+namespace tarnel::sim::network {
 
 enum class AddressKind : std::uint8_t { btc, ltc, bch, doge, evm, gaia, thor };
 
@@ -94,4 +94,4 @@ std::size_t pickAsset(Rng& rng, std::size_t other);
 // A random address of the given form: bc1q…, 0x…, cosmos1…, thor1… and so on.
 void appendAddress(std::string& out, AddressKind kind, Rng& rng);
 
-}  // namespace tarnel::sim
+}  // namespace tarnel::sim::network

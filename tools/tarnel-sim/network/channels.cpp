@@ -3,7 +3,7 @@
 #include "feed/channels.hpp"
 #include "lib/ws/headers.hpp"
 
-namespace tarnel::sim {
+namespace tarnel::sim::network {
 
 ChannelMask parseChannels(std::string_view list) {
     ChannelMask mask = 0;
@@ -25,4 +25,4 @@ std::string describeChannels(ChannelMask mask) {
     return out.empty() ? "no channel" : out;
 }
 
-}  // namespace tarnel::sim
+}  // namespace tarnel::sim::network

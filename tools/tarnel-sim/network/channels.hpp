@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace tarnel::sim {
+namespace tarnel::sim::network {
 
 // A bit per channel of feed::knownChannels, swaps in bit 0.
 using ChannelMask = std::uint8_t;
@@ -16,4 +16,4 @@ inline constexpr ChannelMask allChannels = 0x1F;
 ChannelMask parseChannels(std::string_view list);
 std::string describeChannels(ChannelMask mask);
 
-}  // namespace tarnel::sim
+}  // namespace tarnel::sim::network

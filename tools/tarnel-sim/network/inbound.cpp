@@ -5,7 +5,7 @@
 
 #include "tarnel-sim/network/append.hpp"
 
-namespace tarnel::sim {
+namespace tarnel::sim::network {
 
 using namespace std::string_view_literals;
 
@@ -63,4 +63,4 @@ void ChainBook::next(std::string& out, Rng& rng) {
     endEnvelope(out);
 }
 
-}  // namespace tarnel::sim
+}  // namespace tarnel::sim::network

@@ -12,7 +12,7 @@
 #include "tarnel-sim/network/catalogue.hpp"
 #include "tarnel-sim/network/random.hpp"
 
-namespace tarnel::sim {
+namespace tarnel::sim::network {
 
 class ChainBook {
 public:
@@ -36,4 +36,4 @@ private:
     std::array<State, chains.size()> states_;
 };
 
-}  // namespace tarnel::sim
+}  // namespace tarnel::sim::network

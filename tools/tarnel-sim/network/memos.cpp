@@ -5,7 +5,7 @@
 #include "tarnel-sim/network/append.hpp"
 #include "tarnel-sim/network/catalogue.hpp"
 
-namespace tarnel::sim {
+namespace tarnel::sim::network {
 
 using namespace std::string_view_literals;
 
@@ -157,4 +157,4 @@ void inboundMemo(std::string& memo, Rng& rng, std::size_t sent) {
     } while (lengthSpoilsMemo(memo));
 }
 
-}  // namespace tarnel::sim
+}  // namespace tarnel::sim::network

@@ -9,7 +9,7 @@
 
 #include "tarnel-sim/network/random.hpp"
 
-namespace tarnel::sim {
+namespace tarnel::sim::network {
 
 // The coin a deposit on the network itself sends along with its memo.
 struct DepositCoin {
@@ -32,4 +32,4 @@ void inboundMemo(std::string& memo, Rng& rng, std::size_t sent);
 // before a memo could not tell that byte from the memo.
 bool lengthSpoilsMemo(std::string_view memo);
 
-}  // namespace tarnel::sim
+}  // namespace tarnel::sim::network

@@ -7,7 +7,7 @@
 #include "tarnel-sim/network/catalogue.hpp"
 #include "tarnel-sim/network/memos.hpp"
 
-namespace tarnel::sim {
+namespace tarnel::sim::network {
 
 using namespace std::string_view_literals;
 
@@ -265,4 +265,4 @@ void MempoolTxs::next(std::string& out, Rng& rng, std::int64_t height, double cl
     endEnvelope(out);
 }
 
-}  // namespace tarnel::sim
+}  // namespace tarnel::sim::network

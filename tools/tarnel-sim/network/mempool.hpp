@@ -12,7 +12,7 @@
 #include "tarnel-sim/network/proto.hpp"
 #include "tarnel-sim/network/random.hpp"
 
-namespace tarnel::sim {
+namespace tarnel::sim::network {
 
 class MempoolTxs {
 public:
@@ -43,4 +43,4 @@ private:
     std::string text_;      // a memo or a text field being put together
 };
 
-}  // namespace tarnel::sim
+}  // namespace tarnel::sim::network

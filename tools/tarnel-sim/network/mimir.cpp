@@ -5,7 +5,7 @@
 
 #include "tarnel-sim/network/append.hpp"
 
-namespace tarnel::sim {
+namespace tarnel::sim::network {
 
 using namespace std::string_view_literals;
 
@@ -67,4 +67,4 @@ void MimirBook::next(std::string& out, Rng& rng, std::int64_t height) {
     endEnvelope(out);
 }
 
-}  // namespace tarnel::sim
+}  // namespace tarnel::sim::network

@@ -8,7 +8,7 @@
 
 #include "tarnel-sim/network/random.hpp"
 
-namespace tarnel::sim {
+namespace tarnel::sim::network {
 
 class MimirBook {
 public:
@@ -21,4 +21,4 @@ private:
     std::uint64_t runeSupply_;  // 8 decimals
 };
 
-}  // namespace tarnel::sim
+}  // namespace tarnel::sim::network

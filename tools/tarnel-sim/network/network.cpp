@@ -10,7 +10,7 @@
 #include "tarnel-sim/network/random.hpp"
 #include "tarnel-sim/network/swaps.hpp"
 
-namespace tarnel::sim {
+namespace tarnel::sim::network {
 
 using namespace std::string_view_literals;
 
@@ -106,4 +106,4 @@ std::size_t Network::next(std::string& out) {
 double Network::clock() const { return state_->clock; }
 std::int64_t Network::height() const { return state_->height(); }
 
-}  // namespace tarnel::sim
+}  // namespace tarnel::sim::network

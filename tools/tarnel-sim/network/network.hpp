@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-namespace tarnel::sim {
+namespace tarnel::sim::network {
 
 class Network {
 public:
@@ -39,4 +39,4 @@ private:
     std::unique_ptr<State> state_;
 };
 
-}  // namespace tarnel::sim
+}  // namespace tarnel::sim::network

@@ -6,7 +6,7 @@
 
 #include "tarnel-sim/network/append.hpp"
 
-namespace tarnel::sim {
+namespace tarnel::sim::network {
 
 using namespace std::string_view_literals;
 
@@ -72,4 +72,4 @@ void PoolBook::next(std::string& out, Rng& rng) {
     endEnvelope(out);
 }
 
-}  // namespace tarnel::sim
+}  // namespace tarnel::sim::network

@@ -10,7 +10,7 @@
 #include "tarnel-sim/network/catalogue.hpp"
 #include "tarnel-sim/network/random.hpp"
 
-namespace tarnel::sim {
+namespace tarnel::sim::network {
 
 class PoolBook {
 public:
@@ -31,4 +31,4 @@ private:
     std::array<Pool, assets.size() - 1> pools_;
 };
 
-}  // namespace tarnel::sim
+}  // namespace tarnel::sim::network

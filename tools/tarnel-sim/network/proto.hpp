@@ -10,7 +10,7 @@
 
 #include "tarnel-sim/network/random.hpp"
 
-namespace tarnel::sim {
+namespace tarnel::sim::network {
 
 class ProtoWriter {
 public:
@@ -95,4 +95,4 @@ inline void appendNoise(std::string& buf, Rng& rng, std::size_t n) {
     }
 }
 
-}  // namespace tarnel::sim
+}  // namespace tarnel::sim::network

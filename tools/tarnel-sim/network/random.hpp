@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
-namespace tarnel::sim {
+namespace tarnel::sim::network {
 
 class Rng {
 public:
@@ -59,4 +59,4 @@ private:
     std::uint64_t s_[4];
 };
 
-}  // namespace tarnel::sim
+}  // namespace tarnel::sim::network

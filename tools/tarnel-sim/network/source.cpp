@@ -8,7 +8,7 @@
 #include "feed/event.hpp"
 #include "tarnel-sim/network/network.hpp"
 
-namespace tarnel::sim {
+namespace tarnel::sim::network {
 
 namespace {
 
@@ -90,4 +90,4 @@ std::unique_ptr<Source> replaySource(const std::string& path, ChannelMask channe
     return std::make_unique<Replay>(std::move(file), channels);
 }
 
-}  // namespace tarnel::sim
+}  // namespace tarnel::sim::network

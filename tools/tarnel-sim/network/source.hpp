@@ -8,7 +8,7 @@
 
 #include "tarnel-sim/network/channels.hpp"
 
-namespace tarnel::sim {
+namespace tarnel::sim::network {
 
 class Source {
 public:
@@ -30,4 +30,4 @@ std::unique_ptr<Source> generatedSource(std::uint64_t seed, ChannelMask channels
 // what the program must survive. The timeline counts lines.
 std::unique_ptr<Source> replaySource(const std::string& path, ChannelMask channels, std::string& error);
 
-}  // namespace tarnel::sim
+}  // namespace tarnel::sim::network

@@ -5,7 +5,7 @@
 #include "tarnel-sim/network/append.hpp"
 #include "tarnel-sim/network/catalogue.hpp"
 
-namespace tarnel::sim {
+namespace tarnel::sim::network {
 
 using namespace std::string_view_literals;
 
@@ -143,4 +143,4 @@ void SwapBook::snapshot(std::string& out, std::int64_t height) const {
     endEnvelope(out);
 }
 
-}  // namespace tarnel::sim
+}  // namespace tarnel::sim::network

@@ -11,7 +11,7 @@
 
 #include "tarnel-sim/network/random.hpp"
 
-namespace tarnel::sim {
+namespace tarnel::sim::network {
 
 class SwapBook {
 public:
@@ -47,4 +47,4 @@ private:
     std::vector<Swap> swaps_;
 };
 
-}  // namespace tarnel::sim
+}  // namespace tarnel::sim::network

@@ -2,7 +2,7 @@
 
 #include <isa-l/igzip_lib.h>
 
-namespace tarnel::sim {
+namespace tarnel::sim::server {
 
 struct Deflater::Stream {
     isal_zstream z;
@@ -50,4 +50,4 @@ bool Deflater::compress(std::string_view message, std::string& out) {
     return true;
 }
 
-}  // namespace tarnel::sim
+}  // namespace tarnel::sim::server

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace tarnel::sim {
+namespace tarnel::sim::server {
 
 class Deflater {
 public:
@@ -30,4 +30,4 @@ private:
     bool keepWindow_;
 };
 
-}  // namespace tarnel::sim
+}  // namespace tarnel::sim::server

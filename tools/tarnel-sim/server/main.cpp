@@ -15,7 +15,8 @@
 #include "tarnel-sim/network/source.hpp"
 
 int main(int argc, char** argv) {
-    using namespace tarnel::sim;
+    using namespace tarnel::sim::network;
+    using namespace tarnel::sim::server;
     std::signal(SIGPIPE, SIG_IGN);
 
     std::string err;

@@ -5,7 +5,7 @@
 
 #include "lib/flag/flag.hpp"
 
-namespace tarnel::sim {
+namespace tarnel::sim::server {
 
 namespace {
 
@@ -101,4 +101,4 @@ ParsedOptions parseOptions(const std::vector<std::string>& args, std::string& er
     return parsed;
 }
 
-}  // namespace tarnel::sim
+}  // namespace tarnel::sim::server

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace tarnel::sim {
+namespace tarnel::sim::server {
 
 struct Options {
     std::string host = "127.0.0.1";
@@ -25,4 +25,4 @@ struct ParsedOptions {
 // Writes the usage text (for -help, or after an error line) into err.
 ParsedOptions parseOptions(const std::vector<std::string>& args, std::string& err);
 
-}  // namespace tarnel::sim
+}  // namespace tarnel::sim::server

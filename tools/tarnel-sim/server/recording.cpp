@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace tarnel::sim {
+namespace tarnel::sim::server {
 
 void Recording::add(std::string_view frame, double at) {
     if (blocks_.empty() || blocks_.back().size() + frame.size() > blocks_.back().capacity()) {
@@ -36,4 +36,4 @@ void RecordingCache::keep(const StreamKey& key, std::shared_ptr<const Recording>
     order_.push_back(key);
 }
 
-}  // namespace tarnel::sim
+}  // namespace tarnel::sim::server

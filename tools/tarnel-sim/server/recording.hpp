@@ -17,10 +17,10 @@
 
 #include "tarnel-sim/server/upgrade.hpp"
 
-namespace tarnel::sim {
+namespace tarnel::sim::server {
 
 struct StreamKey {
-    ChannelMask channels = 0;
+    network::ChannelMask channels = 0;
     bool deflate = false;
     bool keepWindow = true;
     int windowBits = 15;
@@ -68,4 +68,4 @@ private:
     std::vector<StreamKey> order_;
 };
 
-}  // namespace tarnel::sim
+}  // namespace tarnel::sim::server

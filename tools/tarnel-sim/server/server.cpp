@@ -1,6 +1,6 @@
 #include "tarnel-sim/server/server.hpp"
 
-namespace tarnel::sim {
+namespace tarnel::sim::server {
 
 Server::Server(asio::io_context& io, const asio::ip::tcp::endpoint& at, Settings settings)
     : acceptor_(io), retry_(io), settings_(std::move(settings)) {
@@ -43,4 +43,4 @@ void Server::stop() {
     }
 }
 
-}  // namespace tarnel::sim
+}  // namespace tarnel::sim::server

@@ -9,7 +9,7 @@
 
 #include "tarnel-sim/server/session.hpp"
 
-namespace tarnel::sim {
+namespace tarnel::sim::server {
 
 class Server {
 public:
@@ -32,4 +32,4 @@ private:
     bool stopped_ = false;
 };
 
-}  // namespace tarnel::sim
+}  // namespace tarnel::sim::server

@@ -2,7 +2,7 @@
 
 #include "lib/ws/frame.hpp"
 
-namespace tarnel::sim {
+namespace tarnel::sim::server {
 
 namespace {
 
@@ -80,8 +80,8 @@ void Session::upgrade() {
         const bool bounded = settings_.count != 0 || !settings_.replay.empty();
         if (bounded && settings_.recordings) played_ = settings_.recordings->find(key_);
         if (!played_) {
-            source_ = settings_.replay.empty() ? generatedSource(settings_.seed, up.channels)
-                                               : replaySource(settings_.replay, up.channels, error);
+            source_ = settings_.replay.empty() ? network::generatedSource(settings_.seed, up.channels)
+                                               : network::replaySource(settings_.replay, up.channels, error);
             if (!source_) {
                 say("refused: " + error);
                 up.status = 500;
@@ -104,7 +104,7 @@ void Session::upgrade() {
     state_ = State::open;
     deadline_.cancel();
     if (up.deflate.on && !played_) deflater_.emplace(up.deflate.keepWindow, up.deflate.windowBits);
-    say("subscribed to " + describeChannels(up.channels) + (up.deflate.on ? ", " + up.deflate.answer : ", uncompressed") +
+    say("subscribed to " + network::describeChannels(up.channels) + (up.deflate.on ? ", " + up.deflate.answer : ", uncompressed") +
         (played_ ? ", from memory" : ""));
     started_ = Clock::now();
     pending_ = up.response;
@@ -326,4 +326,4 @@ void Session::goAway() {
     sendClose(1001, "server shutting down");
 }
 
-}  // namespace tarnel::sim
+}  // namespace tarnel::sim::server

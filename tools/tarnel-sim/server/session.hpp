@@ -18,7 +18,7 @@
 #include "tarnel-sim/network/source.hpp"
 #include "tarnel-sim/server/upgrade.hpp"
 
-namespace tarnel::sim {
+namespace tarnel::sim::server {
 
 struct Settings {
     std::string path = "/tarnel";
@@ -70,7 +70,7 @@ private:
     std::string in_;
     std::unique_ptr<unsigned char[]> chunk_;
 
-    std::unique_ptr<Source> source_;
+    std::unique_ptr<network::Source> source_;
     StreamKey key_;  // the channels and compression agreed
     std::shared_ptr<const Recording> played_;  // served from a recording, at playedIndex_
     std::size_t playedIndex_ = 0;
@@ -90,4 +90,4 @@ private:
     bool closeAfterWrite_ = false;
 };
 
-}  // namespace tarnel::sim
+}  // namespace tarnel::sim::server

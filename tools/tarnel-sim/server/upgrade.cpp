@@ -6,7 +6,7 @@
 #include "lib/ws/handshake.hpp"
 #include "lib/ws/headers.hpp"
 
-namespace tarnel::sim {
+namespace tarnel::sim::server {
 
 namespace {
 
@@ -178,7 +178,7 @@ Upgrade answerUpgrade(const Request& request, std::string_view path) {
 
     const std::string_view query = q == std::string_view::npos ? std::string_view() : target.substr(q + 1);
     const auto list = queryValue(query, "channels");
-    up.channels = list ? parseChannels(*list) : allChannels;
+    up.channels = list ? network::parseChannels(*list) : network::allChannels;
     if (const auto offers = request.get("Sec-WebSocket-Extensions")) up.deflate = negotiateDeflate(*offers);
 
     up.status = 101;
@@ -189,4 +189,4 @@ Upgrade answerUpgrade(const Request& request, std::string_view path) {
     return up;
 }
 
-}  // namespace tarnel::sim
+}  // namespace tarnel::sim::server

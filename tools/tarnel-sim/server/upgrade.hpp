@@ -13,7 +13,7 @@
 #include "lib/ws/headers.hpp"
 #include "tarnel-sim/network/channels.hpp"
 
-namespace tarnel::sim {
+namespace tarnel::sim::server {
 
 struct Request {
     std::string method;
@@ -41,7 +41,7 @@ Deflate negotiateDeflate(std::string_view offers);
 struct Upgrade {
     int status = 0;        // 101 when the connection becomes a WebSocket
     std::string response;  // the whole answer head (and body, for a refusal)
-    ChannelMask channels = 0;
+    network::ChannelMask channels = 0;
     Deflate deflate;
 };
 
@@ -53,4 +53,4 @@ std::string refusal(int status, std::string_view reason, std::string_view extraH
 // with a one-line reason.
 Upgrade answerUpgrade(const Request& request, std::string_view path);
 
-}  // namespace tarnel::sim
+}  // namespace tarnel::sim::server
