@@ -2,6 +2,8 @@
 
 #include <asio.hpp>
 
+#include <malloc.h>
+
 #include <csignal>
 #include <functional>
 #include <cstdio>
@@ -18,6 +20,12 @@ int main(int argc, char** argv) {
     using namespace tarnel::sim::network;
     using namespace tarnel::sim::server;
     std::signal(SIGPIPE, SIG_IGN);
+    // Large blocks (a recording's, a burst of frames for a slow client) get
+    // mappings of their own, so that memory goes back to the system when they
+    // are freed rather than staying in the heap after the clients have left.
+    // Left to itself, malloc raises this threshold after the first such block
+    // is freed, and the next megabytes come from the heap.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
 
     std::string err;
     const auto parsed = parseOptions(std::vector<std::string>(argv + 1, argv + argc), err);
@@ -38,6 +46,7 @@ int main(int argc, char** argv) {
     settings.rate = o.rate;
     settings.count = o.count;
     settings.replay = o.replay;
+    settings.keepBytes = o.keep;
     if (!o.quiet) settings.log = [](const std::string& line) { std::cerr << "tarnel-sim: " << line << std::endl; };
 
     asio::io_context io(1);

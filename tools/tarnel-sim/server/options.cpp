@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 
 #include "lib/flag/flag.hpp"
 
@@ -15,6 +16,7 @@ struct Texts {
     std::string rate = "20";
     std::string count = "0";
     std::string replay;
+    std::string keep = "256M";
     bool quiet = false;
 };
 
@@ -24,6 +26,7 @@ void define(flag::Set& set, Texts& t) {
     set.text("rate", &t.rate, "events a second of the whole feed; 0 sends as fast as the client reads");
     set.text("count", &t.count, "close each connection with 1000 after this many events; 0 never");
     set.text("replay", &t.replay, "file of recorded envelopes, one JSON object a line, to send instead");
+    set.text("keep", &t.keep, "memory for bounded streams kept for later clients: bytes, or with K, M or G; 0 keeps none");
     set.boolean("quiet", &t.quiet, "log nothing about clients");
 }
 
@@ -32,6 +35,9 @@ std::string usage(const flag::Set& set) {
     u += "tarnel-sim: a local tarnel feed, for mossgrove-tarnel, its tests and its benchmarks.\n";
     u += "It serves ws://<listen>/tarnel?channels=... to any number of clients; each gets its own\n";
     u += "run of the network from the seed, starting with a swaps snapshot.\n";
+    u += "A bounded stream (-count, -replay) is kept in memory after its first client, up to\n";
+    u += "-keep in all, and the next client asking for the same channels and compression gets\n";
+    u += "the same bytes from there.\n";
     u += "\n";
     u += "Usage:\n";
     u += "  tarnel-sim                          about 20 events a second on 127.0.0.1:8787\n";
@@ -47,6 +53,23 @@ bool unsignedValue(const std::string& text, std::uint64_t& out) {
     const char* end = text.data() + text.size();
     auto [p, ec] = std::from_chars(text.data(), end, out);
     return !text.empty() && ec == std::errc() && p == end;
+}
+
+// A whole number of bytes, or of KiB, MiB or GiB with K, M or G after it.
+bool byteSize(std::string text, std::size_t& out) {
+    int shift = 0;
+    if (!text.empty()) {
+        switch (text.back()) {
+        case 'K': case 'k': shift = 10; break;
+        case 'M': case 'm': shift = 20; break;
+        case 'G': case 'g': shift = 30; break;
+        }
+        if (shift) text.pop_back();
+    }
+    std::uint64_t n = 0;
+    if (!unsignedValue(text, n) || n > (std::uint64_t{SIZE_MAX} >> shift)) return false;
+    out = static_cast<std::size_t>(n << shift);
+    return true;
 }
 
 bool listenValue(const std::string& text, Options& o) {
@@ -95,6 +118,9 @@ ParsedOptions parseOptions(const std::vector<std::string>& args, std::string& er
     o.rate = std::strtod(t.rate.c_str(), &end);
     if (t.rate.empty() || *end != '\0' || !std::isfinite(o.rate) || o.rate < 0) {
         return fail("invalid value \"" + t.rate + "\" for -rate: want events a second, 0 or more");
+    }
+    if (!byteSize(t.keep, o.keep)) {
+        return fail("invalid value \"" + t.keep + "\" for -keep: want bytes, or a number with K, M or G");
     }
     o.replay = t.replay;
     o.quiet = t.quiet;

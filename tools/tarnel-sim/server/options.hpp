@@ -1,6 +1,7 @@
 #pragma once
 // tarnel-sim's command line.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@ struct Options {
     double rate = 20;
     std::uint64_t count = 0;
     std::string replay;
+    std::size_t keep = std::size_t{256} << 20;  // bytes of recordings
     bool quiet = false;
 };
 

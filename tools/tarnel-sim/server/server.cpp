@@ -3,7 +3,7 @@
 namespace tarnel::sim::server {
 
 Server::Server(asio::io_context& io, const asio::ip::tcp::endpoint& at, Settings settings)
-    : acceptor_(io), retry_(io), settings_(std::move(settings)) {
+    : acceptor_(io), retry_(io), recordings_(settings.keepBytes), settings_(std::move(settings)) {
     settings_.recordings = &recordings_;
     acceptor_.open(at.protocol());
     acceptor_.set_option(asio::ip::tcp::acceptor::reuse_address(true));

@@ -31,6 +31,15 @@ Session::Session(asio::ip::tcp::socket socket, const Settings& settings)
     socket_.set_option(asio::ip::tcp::no_delay(true), ec);
 }
 
+Session::~Session() { dropRecording(); }
+
+// A stream cut short is no use to anyone: free what was recorded of it.
+void Session::dropRecording() {
+    if (!recording_) return;
+    recording_ = false;
+    settings_.recordings->abandon(key_);
+}
+
 void Session::say(const std::string& line) const {
     if (settings_.log) settings_.log(peer_ + " " + line);
 }
@@ -86,8 +95,8 @@ void Session::upgrade() {
                 say("refused: " + error);
                 up.status = 500;
                 up.response = refusal(500, error);
-            } else if (bounded && settings_.recordings) {
-                recording_ = std::make_shared<Recording>();
+            } else if (bounded && settings_.recordings && key_.channels != 0) {
+                recording_ = settings_.recordings->start(key_);
             }
         }
     }
@@ -179,7 +188,10 @@ void Session::pump() {
         if (!haveEvent_) {
             if (!nextEvent()) {
                 // The whole stream went out: keep it for the next client.
-                if (recording_) settings_.recordings->keep(key_, std::move(recording_));
+                if (recording_) {
+                    recording_ = false;
+                    settings_.recordings->finish(key_);
+                }
                 return sendClose(1000, "");
             }
             haveEvent_ = true;
@@ -210,28 +222,21 @@ void Session::pump() {
 // of the stream.
 bool Session::nextEvent() {
     if (settings_.count != 0 && sent_ >= settings_.count) return false;
-    if (played_) {
-        if (playedIndex_ == played_->size()) return false;
-        eventAt_ = played_->at(playedIndex_);
-        return true;
-    }
+    if (played_) return played_->next(playedAt_, playedFrame_, eventAt_);
     return source_->next(event_, eventAt_);
 }
 
 bool Session::sendEvent() {
     if (played_) {
-        pending_ += played_->frame(playedIndex_++);
+        pending_ += playedFrame_;
         return true;
     }
     const std::size_t begin = pending_.size();
     if (!frameEvent(event_)) return false;
-    if (recording_) {
-        const std::string_view frame = std::string_view(pending_).substr(begin);
-        if (recording_->bytes() + frame.size() > RecordingCache::maxBytes) {
-            recording_.reset();  // too long to keep: later clients generate their own
-        } else {
-            recording_->add(frame, eventAt_);
-        }
+    // Past the cap the recording is given up; later clients generate their own.
+    if (recording_ && !settings_.recordings->add(key_, std::string_view(pending_).substr(begin), eventAt_)) {
+        recording_ = false;
+        say("stopped recording: no room for it under the cap");
     }
     return true;
 }
@@ -266,6 +271,7 @@ void Session::sendClose(int code, std::string_view reason) {
     if (state_ != State::open) return;
     state_ = State::closing;
     pace_.cancel();
+    dropRecording();
     const std::string payload = ws::closePayload(code, reason);
     ws::appendServerFrameHeader(pending_, ws::Opcode::close, false, payload.size());
     pending_ += payload;
@@ -289,6 +295,7 @@ void Session::answerClose(std::string_view payload) {
         say("client closed with " + (frame.hasCode ? std::to_string(frame.code) : std::string("no status")) +
             " after " + std::to_string(sent_) + " events");
         pace_.cancel();
+        dropRecording();
         const std::string echo = frame.hasCode ? ws::closePayload(frame.code, "") : std::string();
         ws::appendServerFrameHeader(pending_, ws::Opcode::close, false, echo.size());
         pending_ += echo;
@@ -315,6 +322,7 @@ void Session::shutdown() {
 
 void Session::finish() {
     state_ = State::closed;
+    dropRecording();
     pace_.cancel();
     deadline_.cancel();
     std::error_code ignored;

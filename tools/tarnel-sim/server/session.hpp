@@ -28,11 +28,13 @@ struct Settings {
     std::string replay;         // a file of envelopes to send instead of the network
     std::function<void(const std::string&)> log;  // one line about a client
     RecordingCache* recordings = nullptr;         // bounded streams kept for the next client
+    std::size_t keepBytes = RecordingCache::defaultCap;  // the recordings' cap, for the server's cache
 };
 
 class Session : public std::enable_shared_from_this<Session> {
 public:
     Session(asio::ip::tcp::socket socket, const Settings& settings);
+    ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
@@ -58,6 +60,7 @@ private:
     void answerClose(std::string_view payload);
     void shutdown();
     void finish();
+    void dropRecording();
     void say(const std::string& line) const;
 
     asio::ip::tcp::socket socket_;
@@ -72,9 +75,10 @@ private:
 
     std::unique_ptr<network::Source> source_;
     StreamKey key_;  // the channels and compression agreed
-    std::shared_ptr<const Recording> played_;  // served from a recording, at playedIndex_
-    std::size_t playedIndex_ = 0;
-    std::shared_ptr<Recording> recording_;     // what this connection sends, for the next one
+    std::shared_ptr<const Recording> played_;  // served from a recording, at playedAt_
+    Recording::Cursor playedAt_;
+    std::string_view playedFrame_;             // the next frame from the recording
+    bool recording_ = false;    // what this connection sends is recorded for the next one
     std::optional<Deflater> deflater_;  // absent when the frames come from a recording
     std::string event_;         // the next envelope, read from the source and not yet sent
     double eventAt_ = 0;
