@@ -1,13 +1,13 @@
 #include "feed_sample.hpp"
 
-#include "tarnel-sim/network.hpp"
+#include "tarnel-sim/network/network.hpp"
 
 namespace tarnel::bench {
 
 std::vector<std::string> sampleEvents(std::size_t count) {
     // The simulator's network with a fixed seed: the swaps snapshot first,
     // then the live mix of every channel, heartbeats included.
-    sim::Network network(20261215);
+    sim::network::Network network(20261215);
     std::vector<std::string> events;
     events.reserve(count);
     std::string envelope;

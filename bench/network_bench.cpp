@@ -7,12 +7,12 @@
 #include <string>
 
 #include "feed/channels.hpp"
-#include "tarnel-sim/network.hpp"
+#include "tarnel-sim/network/network.hpp"
 
 namespace {
 
 void BM_NetworkNext(benchmark::State& state) {
-    tarnel::sim::Network net(20261215);
+    tarnel::sim::network::Network net(20261215);
     std::string out;
     // Past the first growth of the buffer, as a server that keeps one.
     for (int i = 0; i < 10000; ++i) net.next(out);
@@ -43,7 +43,7 @@ void BM_NetworkStart(benchmark::State& state) {
     std::uint64_t seed = 1;
     std::string out;
     for (auto _ : state) {
-        tarnel::sim::Network net(seed++);
+        tarnel::sim::network::Network net(seed++);
         net.snapshot(out);
         benchmark::DoNotOptimize(out.data());
     }

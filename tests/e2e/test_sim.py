@@ -228,6 +228,52 @@ class Streams(unittest.TestCase):
         self.assertEqual([len(s) for s in streams], [1500] * 4)
         self.assertTrue(all(s == streams[0] for s in streams))
 
+    def test_recordings_stay_under_the_cap(self):
+        """With room for one recording, the second stream drops the first: the
+        first's next client gets it generated again, the same bytes, and the
+        one after that from memory once more."""
+        with Simulator("-rate", "0", "-count", "1000", "-keep", "1M") as sim:
+            everything = sim.url
+            mempool = sim.url + "?channels=mempool"
+            first, _, _ = receive_all(everything)
+            other, _, _ = receive_all(mempool)
+            again, code, _ = receive_all(everything)
+            self.assertEqual((again, code), (first, 1000))
+            last, _, _ = receive_all(everything)
+            self.assertEqual(last, first)
+            self.assertEqual(len(other), 1000)
+            _, log = sim.stop()
+        self.assertEqual(log.count("from memory"), 1, log)
+
+    def test_nothing_kept_past_the_cap(self):
+        cases = [
+            ("no room at all", "0", 0),
+            ("a stream larger than the cap", "64K", 0),
+            ("room enough", "1M", 2),
+        ]
+        for name, keep, from_memory in cases:
+            with self.subTest(name):
+                with Simulator("-rate", "0", "-count", "1000", "-keep", keep) as sim:
+                    streams = [receive_all(sim.url)[0] for _ in range(3)]
+                    _, log = sim.stop()
+                self.assertTrue(all(s == streams[0] for s in streams))
+                self.assertEqual(log.count("from memory"), from_memory, log)
+
+    def test_clients_at_once_record_the_stream_once(self):
+        """Clients that come while a stream is being recorded just send it; the
+        one recording keeps it, even when the cap has room for one copy only."""
+        async def go(url):
+            async def one():
+                async with websockets.connect(url) as ws:
+                    return [m async for m in ws]
+            return await asyncio.gather(*(one() for _ in range(4)))
+        with Simulator("-rate", "0", "-count", "1500", "-keep", "1M") as sim:
+            streams = asyncio.run(asyncio.wait_for(go(sim.url), 60))
+            after, _, _ = receive_all(sim.url)
+            _, log = sim.stop()
+        self.assertTrue(all(s == after for s in streams))
+        self.assertEqual(log.count("from memory"), 1, log)
+
     def test_signal_closes_clients_with_1001(self):
         async def go(url, sim):
             async with websockets.connect(url) as ws:
@@ -327,12 +373,15 @@ class CommandLine(unittest.TestCase):
     def test_help_and_errors(self):
         r = subprocess.run([SIM, "--help"], capture_output=True, text=True, timeout=10)
         self.assertEqual(r.returncode, 0)
-        for option in ["-listen", "-seed", "-rate", "-count", "-replay"]:
+        for option in ["-listen", "-seed", "-rate", "-count", "-replay", "-keep"]:
             self.assertIn(option, r.stderr)
         for args, message in [
             (["-rate", "fast"], 'invalid value "fast" for -rate'),
             (["-rate", "-1"], 'invalid value "-1" for -rate'),
             (["-count", "x"], 'invalid value "x" for -count'),
+            (["-keep", "lots"], 'invalid value "lots" for -keep'),
+            (["-keep", "1T"], 'invalid value "1T" for -keep'),
+            (["-keep", "-1"], 'invalid value "-1" for -keep'),
             (["-listen", "nowhere"], 'invalid value "nowhere" for -listen'),
             (["-bogus"], "flag provided but not defined: -bogus"),
         ]:

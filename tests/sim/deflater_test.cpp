@@ -1,4 +1,4 @@
-#include "tarnel-sim/deflater.hpp"
+#include "tarnel-sim/server/deflater.hpp"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace tarnel::sim {
+namespace tarnel::sim::server {
 namespace {
 
 // The receiving side as permessage-deflate has it, on zlib: the tail put
@@ -92,4 +92,4 @@ TEST(Deflater, TheWindowCarriesRepeatsAcrossMessages) {
 }
 
 }  // namespace
-}  // namespace tarnel::sim
+}  // namespace tarnel::sim::server

@@ -15,7 +15,7 @@
 #include "render/assets.hpp"
 #include "render/memo.hpp"
 
-namespace tarnel::sim {
+namespace tarnel::sim::network {
 namespace {
 
 using testing::allDigits;
@@ -195,4 +195,4 @@ TEST(MempoolTx, EveryTransactionIsWellFormedAndHoldsWhatItsTypeHolds) {
 }
 
 }  // namespace
-}  // namespace tarnel::sim
+}  // namespace tarnel::sim::network

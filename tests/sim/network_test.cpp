@@ -1,4 +1,4 @@
-#include "tarnel-sim/network.hpp"
+#include "tarnel-sim/network/network.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include "play.hpp"
 #include "support/allocations.hpp"
 
-namespace tarnel::sim {
+namespace tarnel::sim::network {
 namespace {
 
 using testing::members;
@@ -197,4 +197,4 @@ TEST(NetworkCost, ANetworkUnderWayAllocatesNothingPerEvent) {
 }
 
 }  // namespace
-}  // namespace tarnel::sim
+}  // namespace tarnel::sim::network

@@ -11,9 +11,9 @@
 
 #include "feed/event.hpp"
 #include "lib/json/value.hpp"
-#include "tarnel-sim/network.hpp"
+#include "tarnel-sim/network/network.hpp"
 
-namespace tarnel::sim::testing {
+namespace tarnel::sim::network::testing {
 
 struct Step {
     std::string envelope;
@@ -86,4 +86,4 @@ private:
     std::string report_;
 };
 
-}  // namespace tarnel::sim::testing
+}  // namespace tarnel::sim::network::testing

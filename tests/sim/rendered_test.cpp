@@ -18,7 +18,7 @@
 #include "render/memo.hpp"
 #include "render/render.hpp"
 
-namespace tarnel::sim {
+namespace tarnel::sim::network {
 namespace {
 
 using testing::allDigits;
@@ -337,4 +337,4 @@ TEST(RenderedFeed, NoiseIsThereButAMinority) {
 }
 
 }  // namespace
-}  // namespace tarnel::sim
+}  // namespace tarnel::sim::network
