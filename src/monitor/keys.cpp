@@ -18,7 +18,8 @@ void editFilter(model& m, std::string_view key) {
         m.editing = false;  // the filter stays in force
     } else if (key == "backspace") {
         if (!m.filter.empty()) m.filter.pop_back();
-    } else if (key.size() == 1) {
+    } else if (key.size() == 1 && key[0] >= ' ' && key[0] < 0x7F) {
+        // A pasted tab or line break is one byte too, but no typed character.
         m.filter += key;
     }
 }

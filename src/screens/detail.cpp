@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "lib/text/controls.hpp"
 #include "render/styles.hpp"
 #include "screens/pane_text.hpp"
 #include "screens/pieces.hpp"
@@ -76,9 +77,15 @@ void appendDetail(std::string& out, const monitor::model& m, const monitor::Visi
         render::dimStyle.renderTo(out, "    ▲ scroll up", profile);
         out += '\n';
     }
+    // A payload that is not JSON is shown as it came, and JSON strings may
+    // hold DEL or C1 characters as they are: scrubbed like every other feed
+    // text on screen (only the shown lines, so the cost stays per frame).
+    std::string scrubbed;
     for (std::int64_t i = scroll; i < last; ++i) {
         out += paneIndent;
-        render::dimStyle.renderTo(out, text.line(static_cast<std::size_t>(i)), profile);
+        scrubbed.clear();
+        text::appendSanitized(scrubbed, text.line(static_cast<std::size_t>(i)));
+        render::dimStyle.renderTo(out, scrubbed, profile);
         out += '\n';
     }
     if (last < lines) {

@@ -64,6 +64,8 @@ TEST(Keys, OnlyOneModeSeesAKey) {
          {.editing = true, .filter = "a"}, Kind::none},
         {"pasted text is not typed", {.editing = true, .filter = "a"}, {"hello"}, {.editing = true, .filter = "a"},
          Kind::none},
+        {"nor a pasted tab or line break, one byte as they are", {.editing = true, .filter = "a"}, {"\t", "\n", "\r"},
+         {.editing = true, .filter = "a"}, Kind::none},
         {"named keys are not typed", {.editing = true, .offset = 5}, {"tab", "up", "left", "alt+a", "delete"},
          {.editing = true}, Kind::none},
 
