@@ -16,7 +16,7 @@ constexpr auto closeTimeout = std::chrono::seconds(5);
 
 }  // namespace
 
-WebSocketConn::WebSocketConn(std::unique_ptr<Transport> transport, const Negotiated& negotiated)
+WebSocketConn::WebSocketConn(std::unique_ptr<Stream> transport, const Negotiated& negotiated)
     : transport_(std::move(transport)) {
     if (negotiated.deflate) inflater_ = std::make_unique<Inflater>(negotiated.serverNoContextTakeover);
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The connection dial returns: reads data messages frame by frame from the
-// transport's buffer, answers pings and closes, inflates compressed messages.
+// stream's buffer, answers pings and closes, inflates compressed messages.
 
 #include <cstdint>
 #include <memory>
@@ -12,14 +12,14 @@
 #include "lib/ws/frame.hpp"
 #include "lib/ws/handshake.hpp"
 #include "lib/ws/inflate.hpp"
-#include "lib/ws/transport.hpp"
+#include "lib/ws/stream.hpp"
 
 namespace tarnel::ws {
 
 class WebSocketConn final : public Conn {
 public:
-    // transport's buffer may already hold the first frames.
-    WebSocketConn(std::unique_ptr<Transport> transport, const Negotiated& negotiated);
+    // The stream's buffer may already hold the first frames.
+    WebSocketConn(std::unique_ptr<Stream> transport, const Negotiated& negotiated);
     ~WebSocketConn() override;
 
     void setReadLimit(std::int64_t bytes) override;
@@ -43,7 +43,7 @@ private:
     bool protocolError(Context& ctx, std::string why) { return failWithClose(ctx, 1002, std::move(why)); }
     bool tooBig(Context& ctx);
 
-    std::unique_ptr<Transport> transport_;
+    std::unique_ptr<Stream> transport_;
     std::unique_ptr<Inflater> inflater_;  // only when permessage-deflate was agreed
     std::uint64_t limit_ = 32768;
     std::string failure_;  // set once the connection has ended
