@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "lib/text/controls.hpp"
 #include "lib/text/quote.hpp"
 #include "lib/ws/headers.hpp"
 
@@ -197,7 +198,10 @@ bool checkResponse(const Response& response, std::string_view key, bool offeredD
     }
     if (extensions.empty()) return true;  // uncompressed, even when offered
     if (extensions.size() != 1 || extensions.front().name != "permessage-deflate" || !offeredDeflate) {
-        cause = "WebSocket protcol violation: unsupported extensions from server: " + describe(extensions);
+        // The list goes out as the server wrote it, unquoted, and the cause
+        // is shown on the screen: its control characters must not go too.
+        cause = "WebSocket protcol violation: unsupported extensions from server: " +
+                text::sanitize(describe(extensions));
         return false;
     }
     for (auto param : extensions.front().params) {

@@ -161,6 +161,11 @@ TEST(Handshake, ResponseChecks) {
          false, false},
         {"names compare with case", 101, base({{"Sec-WebSocket-Extensions", "Permessage-Deflate"}}), true,
          "WebSocket protcol violation: unsupported extensions from server: Permessage-Deflate", false, false},
+        {"control characters of an extension list never reach the screen", 101,
+         base({{"Sec-WebSocket-Extensions", "x-\x1b[2J\xC2\x9B; a=\x07"}}), true,
+         "WebSocket protcol violation: unsupported extensions from server: "
+         "x-\xEF\xBF\xBD[2J\xEF\xBF\xBD; a=\xEF\xBF\xBD",
+         false, false},
         {"unknown parameter", 101, base({{"Sec-WebSocket-Extensions", "permessage-deflate; foo"}}), true,
          R"(unsupported permessage-deflate parameter: "foo")", false, false},
         {"window bits without a value", 101, base({{"Sec-WebSocket-Extensions", "permessage-deflate; server_max_window_bits"}}),
