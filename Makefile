@@ -1,6 +1,6 @@
 # make run                      build in release mode, run the monitor against a local tarnel-sim
 # make run URL=wss://host/tarnel  the same against a real feed; ARGS="..." adds program options
-# make test                     build with sanitizers and run every test
+# make test                     build with sanitizers and run every test, then the threaded ones under the thread sanitizer
 # make bench                    build in release mode and run the benchmarks and the throughput harness
 
 JOBS ?= $(shell nproc)
@@ -22,11 +22,15 @@ test: deps
 	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARNEL_SANITIZE=ON >/dev/null
 	cmake --build build/test -j $(JOBS)
 	cd build/test && ctest --output-on-failure -j $(JOBS)
+	cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNEL_TSAN=ON >/dev/null
+	cmake --build build/tsan -j $(JOBS)
+	cd build/tsan && ctest --output-on-failure -j $(JOBS)
 
 bench: release
 	./build/release/bench/render_bench
 	./build/release/bench/network_bench
 	./build/release/bench/monitor_bench
+	./build/release/bench/pane_bench
 	./build/release/bench/raw_bench
 	./build/release/bench/tui_bench
 	/usr/bin/python3 bench/throughput.py

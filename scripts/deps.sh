@@ -7,6 +7,7 @@ packages=(
   libssl-dev zlib1g-dev libutf8proc-dev libasio-dev libisal-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-websockets openssl tmux
+  man-db groff-base
 )
 
 missing=()

@@ -1,9 +1,93 @@
+#include <algorithm>
+
+#include "render/styles.hpp"
+#include "screens/pane_text.hpp"
 #include "screens/pieces.hpp"
 
 namespace tarnel::screens {
 
-// The pane is not drawn yet: it takes no rows, and while it is open the
-// list window stands in for the detail section.
-std::int64_t paneBudget(const monitor::model&, const monitor::Visible&) { return 0; }
+namespace {
+
+// The pane keeps at least this many rows of the terminal for the screen's own
+// lines; what is left is shared half and half with the selection window.
+constexpr std::int64_t paneReserve = 10;
+
+constexpr std::string_view marker = "▶ ";
+constexpr std::string_view unmarked = "  ";
+constexpr std::string_view paneIndent = "    ";
+
+// detailIdx is not kept in range by the keys: after the list shrank it may
+// point past the end, and "G" on an empty list leaves -1. Drawn, it is the
+// nearest entry; the record keeps its value.
+std::size_t selection(const monitor::model& m, const monitor::Visible& visible) {
+    const auto n = static_cast<std::int64_t>(visible.size());
+    return static_cast<std::size_t>(std::max<std::int64_t>(std::min(m.detailIdx, n - 1), 0));
+}
+
+// `text` then `line`, together cut to `width` bytes (sequences and all, as in
+// the list window).
+void appendCut(std::string& out, std::string_view text, std::string_view line, std::size_t width) {
+    const std::size_t head = std::min(text.size(), width);
+    out.append(text.substr(0, head));
+    out.append(line.substr(0, std::min(line.size(), width - head)));
+}
+
+}  // namespace
+
+Pane openPane(const monitor::model& m, const monitor::Visible& visible) {
+    if (!m.showDetail || visible.empty()) return {};
+    Pane pane;
+    pane.selection = selection(m, visible);
+    pane.text = &paneText(visible[pane.selection].raw, m.width);
+    const auto lines = static_cast<std::int64_t>(pane.text->lineCount());
+    // Truncating toward zero; on a terminal under ten rows this goes below 0,
+    // and the list still keeps its one row.
+    pane.budget = std::min((m.height - paneReserve) / 2, lines + 1);
+    return pane;
+}
+
+void appendDetail(std::string& out, const monitor::model& m, const monitor::Visible& visible, const Pane& pane,
+                  std::int64_t rows, std::string_view separator, style::Profile profile) {
+    const auto n = static_cast<std::int64_t>(visible.size());
+    const auto sel = static_cast<std::int64_t>(pane.selection);
+    const auto width = static_cast<std::size_t>(std::max<std::int64_t>(m.width, 0));
+
+    // The selection stands on the last row once it is far enough from the
+    // oldest entry; offset plays no part here.
+    const std::int64_t start = std::max<std::int64_t>(sel - rows + 1, 0);
+    const std::int64_t end = std::min(n, start + rows);
+    for (std::int64_t k = start; k < end; ++k) {
+        appendCut(out, k == sel ? marker : unmarked, visible[static_cast<std::size_t>(k)].line, width);
+        out += '\n';
+    }
+    out.append(static_cast<std::size_t>(rows - (end - start)), '\n');
+    out += separator;
+    if (!pane.text) return;
+
+    const PaneText& text = *pane.text;
+    const auto lines = static_cast<std::int64_t>(text.lineCount());
+    const std::int64_t shown = std::max<std::int64_t>(pane.budget - 1, 1);
+    // detailScroll has no upper bound in the record: past the end, the last
+    // page is drawn, and the record keeps its value.
+    const std::int64_t scroll = std::max<std::int64_t>(std::min(m.detailScroll, lines - shown), 0);
+    const std::int64_t last = std::min(lines, scroll + shown);
+
+    if (scroll > 0) {
+        render::dimStyle.renderTo(out, "    ▲ scroll up", profile);
+        out += '\n';
+    }
+    for (std::int64_t i = scroll; i < last; ++i) {
+        out += paneIndent;
+        render::dimStyle.renderTo(out, text.line(static_cast<std::size_t>(i)), profile);
+        out += '\n';
+    }
+    if (last < lines) {
+        std::string more = "    ▼ ";
+        appendDecimal(more, lines - last);
+        more += " more lines";
+        render::dimStyle.renderTo(out, more, profile);
+        out += '\n';
+    }
+}
 
 }  // namespace tarnel::screens

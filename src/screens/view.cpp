@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "screens/pane_text.hpp"
 #include "screens/pieces.hpp"
 #include "screens/screens.hpp"
 
@@ -14,21 +15,28 @@ std::string View(const monitor::model& m) {
     const style::Profile profile = m.profile();
     const monitor::Visible visible = m.filtered();
     const std::string separator = separatorLine(m.width, profile);
-    const std::int64_t rows = listRows(m.height, paneBudget(m, visible));
+    const Pane pane = openPane(m, visible);
+    const std::int64_t rows = listRows(m.height, pane.budget);
+    // The pane's text is kept only while the pane is open.
+    if (!m.showDetail) forgetPaneText();
 
     std::string out;
     // The header and footer take a few hundred bytes; list rows are cut to
-    // the width.
-    const auto shown = std::min(static_cast<std::size_t>(rows), visible.size());
-    out.reserve(1024 + 2 * separator.size() + static_cast<std::size_t>(rows) +
-                shown * static_cast<std::size_t>(std::max<std::int64_t>(m.width, 0)));
+    // the width, and so, near enough, are the pane's lines.
+    const auto lines = std::min(static_cast<std::size_t>(rows), visible.size()) +
+                       static_cast<std::size_t>(std::max<std::int64_t>(pane.budget, 0));
+    out.reserve(1024 + 3 * separator.size() + static_cast<std::size_t>(rows) +
+                lines * static_cast<std::size_t>(std::max<std::int64_t>(m.width, 0) + 24));
     appendBanner(out, profile);
     appendStatusLine(out, m, m.clock.steady(), profile);
     appendChannelBar(out, m, profile);
     appendKeyHint(out, profile);
     out += separator;
-    // The detail section will take this place while the pane is open.
-    appendListWindow(out, visible, rows, m.offset, m.width);
+    if (m.showDetail) {
+        appendDetail(out, m, visible, pane, rows, separator, profile);
+    } else {
+        appendListWindow(out, visible, rows, m.offset, m.width);
+    }
     out += separator;
     appendFooter(out, m, visible.size(), profile);
     return out;

@@ -26,12 +26,14 @@ inline monitor::model makeModel(std::int64_t width = 40, std::int64_t height = 1
     return m;
 }
 
-// A stored event with a given line, as the screens see it.
-inline void store(monitor::model& m, std::string channel, std::string line, bool noisy = false) {
+// A stored event with a given line (and payload), as the screens see it.
+inline void store(monitor::model& m, std::string channel, std::string line, bool noisy = false,
+                  std::string raw = {}) {
     tarnel::render::rendered r;
     r.channel = std::move(channel);
     r.line = std::move(line);
     r.noisy = noisy;
+    r.raw = std::move(raw);
     m.events.push_back(std::move(r));
 }
 

@@ -367,13 +367,22 @@ TEST(View, StoredLinesAreWrittenAsStored) {
     EXPECT_EQ(lines.back(), "  " + dim("showing 2") + "  " + dim("deflate:on"));
 }
 
-TEST(View, AnOpenPaneLeavesTheListWindowAsItIs) {
-    monitor::model m = makeModel(40, 16);
-    for (int i = 0; i < 5; ++i) store(m, "swaps", "event " + std::to_string(i));
-    const std::string closed = View(m);
+// The pane takes the list window's place and rows; the header and the
+// footer stay as they were.
+TEST(View, AnOpenPaneReplacesTheListWindowOnly) {
+    monitor::model m = makeModel(40, 20);
+    for (int i = 0; i < 5; ++i) store(m, "swaps", "event " + std::to_string(i), false, "[1]");
+    const auto closed = linesOf(View(m));
     m.showDetail = true;
     m.detailIdx = 1;
-    EXPECT_EQ(View(m), closed);
+    const auto open = linesOf(View(m));
+    ASSERT_EQ(open.size(), closed.size());  // 3 rows, a separator and 3 pane lines instead of 7 rows
+    EXPECT_EQ(std::vector<std::string>(open.begin(), open.begin() + 8),
+              std::vector<std::string>(closed.begin(), closed.begin() + 8));
+    EXPECT_EQ(std::vector<std::string>(open.begin() + 8, open.end() - 2),
+              (std::vector<std::string>{"  event 0", "▶ event 1", "  event 2", repeat("─", 40), "    [", "      1", "    ]"}));
+    EXPECT_EQ(std::vector<std::string>(open.end() - 2, open.end()),
+              std::vector<std::string>(closed.end() - 2, closed.end()));
 }
 
 // What the framework is given: the record held, Update and View as it

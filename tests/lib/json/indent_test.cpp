@@ -41,6 +41,30 @@ TEST(Reindent, PutsEveryMemberAndElementOnItsOwnLine) {
          "members keep their order, duplicates included"},
         {R"({"s":"a,b:{c}[d]"})", "{\n  \"s\": \"a,b:{c}[d]\"\n}",
          "structure inside a string is text"},
+        {R"({"a":{},"b":[[],[{}],{"c":[]}]})",
+         "{\n"
+         "  \"a\": {},\n"
+         "  \"b\": [\n"
+         "    [],\n"
+         "    [\n"
+         "      {}\n"
+         "    ],\n"
+         "    {\n"
+         "      \"c\": []\n"
+         "    }\n"
+         "  ]\n"
+         "}",
+         "empty containers nested in others stay on one line"},
+        {R"(["\ud83d\ude00","\u0000","\t","é"])",
+         "[\n  \"\\ud83d\\ude00\",\n  \"\\u0000\",\n  \"\\t\",\n  \"é\"\n]",
+         "escapes are not decoded, UTF-8 is not escaped"},
+        {"[1e400,0.10,123456789012345678901234567890,-1E-7]",
+         "[\n  1e400,\n  0.10,\n  123456789012345678901234567890,\n  -1E-7\n]",
+         "numbers beyond any machine type stay as written"},
+        {"[01]", std::nullopt, "a leading zero"},
+        {"{\"a\" 1}", std::nullopt, "a member without its colon"},
+        {"[1,]", std::nullopt, "a trailing comma"},
+        {"\"a\tb\"", std::nullopt, "a raw control byte in a string"},
         {"", std::nullopt, "empty payload"},
         {"hello", std::nullopt, "plain text"},
         {R"({"a":1)", std::nullopt, "truncated"},
@@ -48,6 +72,19 @@ TEST(Reindent, PutsEveryMemberAndElementOnItsOwnLine) {
         {R"({"a":1}})", std::nullopt, "one close too many"},
     };
     for (const Case& c : cases) EXPECT_EQ(reindent(c.doc), c.indented) << c.why;
+}
+
+// Thousands of levels: the scanner keeps its own stack, so depth costs no
+// call frames.
+TEST(Reindent, IndentsThousandsOfLevels) {
+    constexpr std::size_t depth = 2500;
+    std::string doc(depth, '[');
+    doc += std::string(depth, ']');
+    std::string expected;
+    for (std::size_t level = 0; level + 1 < depth; ++level) expected += std::string(2 * level, ' ') + "[\n";
+    expected += std::string(2 * (depth - 1), ' ') + "[]";
+    for (std::size_t level = depth - 1; level-- > 0;) expected += "\n" + std::string(2 * level, ' ') + "]";
+    EXPECT_EQ(reindent(doc), expected);
 }
 
 TEST(Reindent, RefusesDeepNestingAndOversizedResults) {

@@ -1,0 +1,48 @@
+# Installs the build in BUILD_DIR into a fresh prefix under WORK_DIR, checks
+# that the program and its manual page are where a prefix puts them, and that
+# the page renders without a warning: through groff at its strictest, and
+# through man, found by name under the prefix as a user would find it.
+
+string(RANDOM LENGTH 8 tag)
+set(prefix "${WORK_DIR}/install-${tag}")
+file(REMOVE_RECURSE "${prefix}")
+
+function(fail why)
+  file(REMOVE_RECURSE "${prefix}")
+  message(FATAL_ERROR "${why}")
+endfunction()
+
+# Runs a command that must succeed and write nothing on standard error; its
+# output is left in `out`.
+function(check)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0 OR NOT err STREQUAL "")
+    fail("${ARGN}: status ${rc}\n${err}")
+  endif()
+  set(out "${out}" PARENT_SCOPE)
+endfunction()
+
+check(${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${prefix}")
+
+set(program "${prefix}/bin/mossgrove-tarnel")
+set(page "${prefix}/share/man/man1/mossgrove-tarnel.1")
+foreach(f "${program}" "${page}")
+  if(NOT EXISTS "${f}")
+    fail("not installed: ${f}")
+  endif()
+endforeach()
+
+check("${program}" -version)
+if(NOT out STREQUAL "mossgrove-tarnel 1.0.0\n")
+  fail("the installed program says: ${out}")
+endif()
+
+check(groff -man -Tutf8 -ww -z "${page}")
+check(${CMAKE_COMMAND} -E env MANWIDTH=80 MAN_KEEP_FORMATTING= man --warnings -M "${prefix}/share/man" mossgrove-tarnel)
+foreach(section "NAME" "SYNOPSIS" "DESCRIPTION" "OPTIONS" "KEYS" "ENVIRONMENT" "EXIT STATUS" "EXAMPLES")
+  if(NOT out MATCHES "\n${section}\n")
+    fail("the page has no ${section} section:\n${out}")
+  endif()
+endforeach()
+
+file(REMOVE_RECURSE "${prefix}")
