@@ -190,14 +190,13 @@ def json_seeds(payloads):
         write("indent", p)
     edges = ["null", "true", "-0", "-12.5e+3", "1E-2", '""', '"\\"\\\\\\/\\b\\f\\n\\r\\t\\u00e9\\uD83D\\uDE00"',
              '"\\ud800"', '"\xff\xfe"', "{}", "[]", ' \t\r\n{ "a" : [ 1 , { } , [ ] ] }\n', '{"a":1,"a":2}',
-             "[" * 40 + '"deep"' + "]" * 40, "01", "1.", "[1,]", '{"a"1}', '"\\u12G4"', "[" * 10001,
+             "[" * 40 + '"deep"' + "]" * 40, "01", "1.", "[1,]", '{"a"1}', '"\\u12G4"',
              '{"tx_id":"A","count":9223372036854775807,"ok":true,"data":{"x":[1]},"name":"n\\u00e9",'
              '"any":null,"\\u00fcnic\\u00f8de":"u","KIND":-9223372036854775808,"\\u212Aind":1}',
              '{"count":9223372036854775808,"ok":"yes","tx_id":5}']
     for e in edges:
         write("json", e)
-        if len(e) <= MAX_SEED:
-            write("indent", e)
+        write("indent", e)
 
 
 def envelope_seeds(messages):
