@@ -139,9 +139,13 @@ bool parseResponseHead(std::string_view head, Response& response, std::string& e
                 error = "malformed MIME header initial line: " + text::quote(line);
                 return false;
             }
+            // One space joins two non-empty parts: a value that begins on the
+            // next line ("Sec-WebSocket-Accept:" and the value folded
+            // below) has no blank before it.
             auto& value = response.headers.back().second;
-            value += ' ';
-            value += trimBlanks(line);
+            const std::string_view more = trimBlanks(line);
+            if (!value.empty() && !more.empty()) value += ' ';
+            value += more;
             continue;
         }
         auto colon = line.find(':');

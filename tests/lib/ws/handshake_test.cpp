@@ -77,6 +77,26 @@ TEST(Handshake, ResponseHeadParsing) {
     EXPECT_EQ(findHeadEnd("HTTP/1.1 101 OK\r\nA: b\r\n"), std::string_view::npos);
 }
 
+TEST(Handshake, FoldedValuesAreJoinedWithOneSpace) {
+    struct Case {
+        const char* lines;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"X: first\r\n\t second\r\n", "first second"},
+        {"X:\r\n s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\n", "s3pPLMBiTxaQ9kYGzzhZRbK+xOo="},
+        {"X: a \r\n  \r\n", "a"},
+        {"X:\r\n \t\r\n  b\r\n c\r\n", "b c"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        Response response;
+        std::string error;
+        ASSERT_TRUE(parseResponseHead(std::string("HTTP/1.1 101 OK\r\n") + c.lines, response, error)) << error;
+        EXPECT_EQ(response.get("X"), c.value);
+    }
+}
+
 TEST(Handshake, MalformedResponseHeads) {
     struct Case {
         const char* head;
