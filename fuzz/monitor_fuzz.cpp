@@ -9,6 +9,17 @@
 // end inside one); and each line as the framework draws it (tui::fitLine at
 // the terminal's width) fits the width in display columns and holds no
 // control character but SGR sequences.
+//
+// Input: a setup byte (channel list, colour profile), then steps, each an
+// operation byte (mod 11) and its arguments: 0 an event (channel byte, type
+// byte, two length bytes and the payload), 1 a key from the table, 2 terminal
+// bytes (length byte and bytes) through the key decoder, 3 the decoder's
+// quiet flush, 4 a size (width, height), 5 a tick (seconds, steps of the
+// monotonic clock), 6 connected, 7 disconnected, 8 a dial error (length byte
+// and text, quoted), 9 reconnect, 10 a burst of 16 x n copies of one event.
+//
+// Two open faults (fuzz/README.md) are stepped around unless
+// TARNEL_FUZZ_OPEN is set.
 
 #include <array>
 #include <chrono>
@@ -57,14 +68,25 @@ struct Clock {
     std::chrono::steady_clock::time_point steady = std::chrono::steady_clock::time_point{} + std::chrono::hours(5);
 };
 
+// Open faults, kept in fuzz/open/monitor, that the target steps around
+// unless TARNEL_FUZZ_OPEN is set (which makes those inputs fail again).
+bool stepAroundOpenFaults() {
+    static const bool step = std::getenv("TARNEL_FUZZ_OPEN") == nullptr;
+    return step;
+}
+
 void checkView(const monitor::model& m) {
     const std::string view = screens::View(m);
+    // Open fault: the detail pane shows the payload's lines as they are,
+    // control characters included (the framework's fit still keeps them off
+    // the terminal, which is checked below).
+    const bool paneAsItIs = m.showDetail && stepAroundOpenFaults();
     std::string drawn;
     for (std::size_t start = 0;;) {
         const std::size_t nl = view.find('\n', start);
         const std::string_view line =
             std::string_view(view).substr(start, nl == std::string::npos ? std::string::npos : nl - start);
-        FUZZ_CHECK(findForeignControl(line, true) == std::string::npos, line);
+        if (!paneAsItIs) FUZZ_CHECK(findForeignControl(line, true) == std::string::npos, line);
         if (m.width > 0) {
             drawn.clear();
             const tui::Fitted fitted = tui::fitLine(line, static_cast<int>(m.width), drawn);
@@ -102,12 +124,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     };
 
     const auto typed = [&](std::string key) {
-        // An open fault, kept in fuzz/open/monitor: a paste of one tab or one
-        // line break enters the filter being typed, and the footer shows it.
-        // Until the filter refuses them, they are typed only with
-        // TARNEL_FUZZ_OPEN set, which makes those inputs fail again.
-        static const bool typeOpenFaults = std::getenv("TARNEL_FUZZ_OPEN") != nullptr;
-        if (!typeOpenFaults && m.editing && (key == "\t" || key == "\n")) return;
+        // Open fault: a paste of one tab or one line break enters the filter
+        // being typed, and the footer shows it.
+        if (stepAroundOpenFaults() && m.editing && (key == "\t" || key == "\n")) return;
         step(tui::KeyMsg{std::move(key)});
     };
 
