@@ -12,11 +12,12 @@
 //
 // Input: a setup byte (channel list, colour profile), then steps, each an
 // operation byte (mod 11) and its arguments: 0 an event (channel byte, type
-// byte, two length bytes and the payload), 1 a key from the table, 2 terminal
-// bytes (length byte and bytes) through the key decoder, 3 the decoder's
-// quiet flush, 4 a size (width, height), 5 a tick (seconds, steps of the
-// monotonic clock), 6 connected, 7 disconnected, 8 a dial error (length byte
-// and text, quoted), 9 reconnect, 10 a burst of 16 x n copies of one event.
+// byte, two length bytes and the payload), 1 a key from the table, 2
+// terminal bytes (length byte and bytes) through the key decoder, 3 the
+// decoder's quiet flush, 4 a size (width, height up to 63), 5 a tick
+// (seconds, steps of the monotonic clock), 6 connected, 7 disconnected, 8 a
+// dial error (length byte and text, quoted), 9 reconnect, 10 a burst of
+// 16 x n copies of one event.
 //
 // Two open faults (fuzz/README.md) are stepped around unless
 // TARNEL_FUZZ_OPEN is set.
@@ -154,7 +155,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             for (std::string& k : keys) typed(std::move(k));
             break;
         case 4: {
-            const int width = in.byte(), height = in.byte();
+            // Up to 255 columns but 63 rows: every row is drawn and checked
+            // after every step, and more rows would find nothing new.
+            const int width = in.byte(), height = in.byte() % 64;
             step(tui::WindowSizeMsg{width, height});
             break;
         }
