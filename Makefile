@@ -1,13 +1,15 @@
 # make run                      build in release mode, run the monitor against a local tarnel-sim
 # make run URL=wss://host/tarnel  the same against a real feed; ARGS="..." adds program options
-# make test                     build with sanitizers and run every test, then the threaded ones under the thread sanitizer
+# make test                     build with sanitizers and run every test, a short run of each fuzz target,
+#                               then the threaded ones under the thread sanitizer
+# make fuzz                     build the fuzz targets with clang (fuzz/README.md says how to run them)
 # make bench                    build in release mode and run the benchmarks and the harnesses
 # make monitor-bench            the monitor in a terminal (tmux): throughput, memory, frames, idle cost
 
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: deps release run test bench throughput monitor-bench clean
+.PHONY: deps release run test fuzz bench throughput monitor-bench clean
 
 deps:
 	@scripts/deps.sh
@@ -23,9 +25,16 @@ test: deps
 	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARNEL_SANITIZE=ON >/dev/null
 	cmake --build build/test -j $(JOBS)
 	cd build/test && ctest --output-on-failure -j $(JOBS)
+	$(MAKE) fuzz
+	cd build/fuzz && ctest --output-on-failure -j $(JOBS)
 	cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNEL_TSAN=ON >/dev/null
 	cmake --build build/tsan -j $(JOBS)
 	cd build/tsan && ctest --output-on-failure -j $(JOBS)
+
+# The fuzz targets and only the libraries they feed, with clang.
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DTARNEL_FUZZ=ON -DTARNEL_TESTS=OFF >/dev/null
+	cmake --build build/fuzz -j $(JOBS) --target fuzzers
 
 bench: release
 	./build/release/bench/render_bench

@@ -4,6 +4,7 @@ set -euo pipefail
 
 packages=(
   g++ cmake make ninja-build pkg-config
+  clang libclang-rt-14-dev
   libssl-dev zlib1g-dev libutf8proc-dev libasio-dev libisal-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-websockets openssl tmux strace

@@ -91,6 +91,13 @@ bool nextValue(std::string_view& rest, const char*& p, Value& value) {
         return false;
     }
     const char* next = skipValue(p, end);
+    if (next == p) {
+        // A value takes at least one byte. None here ("]" where an element
+        // should begin) happens only in bytes parse never accepted, and
+        // the walk would take that empty value forever.
+        rest = {};
+        return false;
+    }
     value = Value{detail::kindOf(*p), std::string_view(p, static_cast<std::size_t>(next - p))};
     rest = std::string_view(next, static_cast<std::size_t>(end - next));
     return true;

@@ -31,7 +31,8 @@ std::optional<Value> parse(std::string_view doc);
 // `key` is the raw key token, quotes included; decode it with decodeString.
 // On a value of another kind there are no members. The walks trust that parse
 // accepted the value and do not check the grammar again; given anything else
-// they may stop early, but never read outside the value's bytes.
+// they may stop early, but always stop, and never read outside the value's
+// bytes.
 class Members {
 public:
     explicit Members(const Value& object);

@@ -56,6 +56,7 @@ struct Step {
     Outcome outcome;
     std::size_t length = 0;
     std::string name;
+    bool intermediates = false;  // skip: the sequence is past its parameter bytes
 };
 
 Step key(std::size_t length, std::string name) { return {Outcome::key, length, std::move(name)}; }
@@ -126,7 +127,10 @@ Step parseCsi(std::string_view s) {
     while (i < s.size() && isParam(at(i))) ++i;
     const std::size_t paramsEnd = i;
     while (i < s.size() && isIntermediate(at(i))) ++i;
-    if (i == s.size()) return {s.size() > sequenceLimit ? Outcome::skip : Outcome::more, s.size(), {}};
+    if (i == s.size()) {
+        if (s.size() <= sequenceLimit) return more();
+        return {Outcome::skip, s.size(), {}, i > paramsEnd};
+    }
     if (!isFinal(at(i))) return drop(i);  // broken off: the byte that broke it is read afresh
 
     const std::size_t length = i + 1;
@@ -261,7 +265,7 @@ void KeyDecoder::feed(std::string_view bytes, std::vector<std::string>& keys) {
     decode(keys);
 }
 
-bool KeyDecoder::waiting() const { return !inPaste_ && (skipping_ || !held_.empty()); }
+bool KeyDecoder::waiting() const { return !inPaste_ && (skip_ != Skip::none || !held_.empty()); }
 
 void KeyDecoder::flush(std::vector<std::string>& keys) {
     if (inPaste_) return;
@@ -273,7 +277,7 @@ void KeyDecoder::flush(std::vector<std::string>& keys) {
         keys.push_back("alt+" + held_.substr(1));
     }
     held_.clear();
-    skipping_ = false;
+    skip_ = Skip::none;
 }
 
 void KeyDecoder::decode(std::vector<std::string>& keys) {
@@ -293,19 +297,30 @@ void KeyDecoder::decode(std::vector<std::string>& keys) {
             endPaste(keys);
             continue;
         }
-        if (skipping_) {
+        if (skip_ != Skip::none) {
+            // By the rules of a sequence read whole, so that the keys do not
+            // depend on where the reads split it: the final byte ends it; a
+            // byte that cannot come next (a parameter byte after an
+            // intermediate one among them) breaks it off and is read afresh.
             const unsigned char b = static_cast<unsigned char>(rest[0]);
-            if (isFinal(b) || !(isParam(b) || isIntermediate(b))) skipping_ = false;
-            // The final byte ends the sequence; a byte that cannot be in one
-            // ends it too and is read afresh.
-            if (isFinal(b) || isParam(b) || isIntermediate(b)) ++at;
+            if (isFinal(b)) {
+                skip_ = Skip::none;
+                ++at;
+            } else if (isIntermediate(b)) {
+                skip_ = Skip::intermediates;
+                ++at;
+            } else if (isParam(b) && skip_ == Skip::parameters) {
+                ++at;
+            } else {
+                skip_ = Skip::none;
+            }
             continue;
         }
         Step step = parseKey(rest, true);
         if (step.outcome == Outcome::more) break;
         if (step.outcome == Outcome::key) keys.push_back(std::move(step.name));
         if (step.outcome == Outcome::paste) inPaste_ = true;
-        if (step.outcome == Outcome::skip) skipping_ = true;
+        if (step.outcome == Outcome::skip) skip_ = step.intermediates ? Skip::intermediates : Skip::parameters;
         at += step.length;
     }
     held_.erase(0, at);

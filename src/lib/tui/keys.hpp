@@ -50,7 +50,10 @@ private:
     std::string held_;        // bytes not yet decoded
     std::string paste_;       // the raw text of a paste in progress
     bool inPaste_ = false;
-    bool skipping_ = false;   // inside an over-long sequence, dropped up to its final byte
+    // Inside an over-long sequence, dropped up to its final byte: in its
+    // parameter bytes, or past them in its intermediate bytes.
+    enum class Skip { none, parameters, intermediates };
+    Skip skip_ = Skip::none;
 };
 
 }  // namespace tarnel::tui

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "lib/text/controls.hpp"
 #include "lib/text/quote.hpp"
 #include "lib/ws/headers.hpp"
 #include "lib/ws/openssl_error.hpp"
@@ -142,9 +143,13 @@ bool parseResponseHead(std::string_view head, Response& response, std::string& e
                 error = "malformed MIME header initial line: " + text::quote(line);
                 return false;
             }
+            // One space joins two non-empty parts: a value that begins on the
+            // next line ("Sec-WebSocket-Accept:" and the value folded
+            // below) has no blank before it.
             auto& value = response.headers.back().second;
-            value += ' ';
-            value += trimBlanks(line);
+            const std::string_view more = trimBlanks(line);
+            if (!value.empty() && !more.empty()) value += ' ';
+            value += more;
             continue;
         }
         auto colon = line.find(':');
@@ -203,7 +208,10 @@ bool checkResponse(const Response& response, std::string_view key, bool offeredD
     }
     if (extensions.empty()) return true;  // uncompressed, even when offered
     if (extensions.size() != 1 || extensions.front().name != "permessage-deflate" || !offeredDeflate) {
-        cause = "WebSocket protcol violation: unsupported extensions from server: " + describe(extensions);
+        // The list goes out as the server wrote it, unquoted, and the cause
+        // is shown on the screen: its control characters must not go too.
+        cause = "WebSocket protcol violation: unsupported extensions from server: " +
+                text::sanitize(describe(extensions));
         return false;
     }
     for (auto param : extensions.front().params) {

@@ -20,13 +20,6 @@
 
 namespace tarnel::ws {
 
-void ReadBuffer::compact() {
-    if (begin == 0) return;
-    std::memmove(data.get(), data.get() + begin, end - begin);
-    end -= begin;
-    begin = 0;
-}
-
 // The completion of one asynchronous step, in every shape asio hands it.
 struct Transport::Done {
     bool* finished;

@@ -15,34 +15,14 @@
 #include <system_error>
 
 #include "lib/context/context.hpp"
+#include "lib/ws/stream.hpp"
 
 namespace tarnel::ws {
 
 using context::Context;
 
-// Bytes received and not yet used. Reads go in large chunks; one chunk holds
-// many small messages.
-struct ReadBuffer {
-    static constexpr std::size_t capacity = 64 * 1024;
-
-    std::unique_ptr<unsigned char[]> data{new unsigned char[capacity]};
-    std::size_t begin = 0;
-    std::size_t end = 0;
-
-    std::size_t size() const { return end - begin; }
-    const unsigned char* head() const { return data.get() + begin; }
-    void consume(std::size_t n) {
-        begin += n;
-        if (begin == end) begin = end = 0;
-    }
-    // Moves the unread bytes to the front to make room after them.
-    void compact();
-};
-
-class Transport {
+class Transport final : public Stream {
 public:
-    using Clock = Context::Clock;
-
     // TCP keepalive on every connection: seconds of silence before the first
     // probe, seconds between probes, and unanswered probes that end it.
     static constexpr int keepAliveIdle = 15;
@@ -63,16 +43,15 @@ public:
     // Writes all bytes. limit is an extra time bound besides ctx (either may
     // be absent). A failed write leaves the transport closed.
     bool write(Context* ctx, std::optional<Clock::time_point> limit, const void* bytes, std::size_t n,
-               std::string& error);
+               std::string& error) override;
 
     // Reads at least one byte into the free space after the buffered bytes.
     // Fails with "EOF" at the end of the stream; a failure closes the
     // transport.
-    bool fill(Context* ctx, std::optional<Clock::time_point> limit, std::string& error);
+    bool fill(Context* ctx, std::optional<Clock::time_point> limit, std::string& error) override;
 
-    ReadBuffer& buffer() { return buffer_; }
-    bool isOpen() const { return open_; }
-    void close();
+    bool isOpen() const override { return open_; }
+    void close() override;
 
 private:
     enum class Stop { none, context, limit };
@@ -97,7 +76,6 @@ private:
     std::unique_ptr<asio::ssl::stream<asio::ip::tcp::socket&>> tls_;
     asio::steady_timer timer_;
     std::function<void()> abortLookup_;  // set while a name lookup is pending
-    ReadBuffer buffer_;
     std::uint64_t op_ = 0;  // the step in progress; late wake-ups of earlier steps are ignored
     Stop stop_ = Stop::none;
     bool open_ = false;

@@ -14,7 +14,7 @@ constexpr auto closeTimeout = std::chrono::seconds(5);
 
 }  // namespace
 
-WebSocketConn::WebSocketConn(std::unique_ptr<Transport> transport, std::unique_ptr<Inflater> inflater,
+WebSocketConn::WebSocketConn(std::unique_ptr<Stream> transport, std::unique_ptr<Inflater> inflater,
                              RandomSource random)
     : transport_(std::move(transport)), inflater_(std::move(inflater)), random_(random) {}
 

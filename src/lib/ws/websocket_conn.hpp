@@ -1,6 +1,6 @@
 #pragma once
 // The connection dial returns: reads data messages frame by frame from the
-// transport's buffer, answers pings and closes, inflates compressed messages.
+// stream's buffer, answers pings and closes, inflates compressed messages.
 
 #include <cstdint>
 #include <memory>
@@ -12,16 +12,16 @@
 #include "lib/ws/frame.hpp"
 #include "lib/ws/handshake.hpp"
 #include "lib/ws/inflate.hpp"
-#include "lib/ws/transport.hpp"
+#include "lib/ws/stream.hpp"
 
 namespace tarnel::ws {
 
 class WebSocketConn final : public Conn {
 public:
-    // transport's buffer may already hold the first frames. inflater: set
+    // The stream's buffer may already hold the first frames. inflater: set
     // (and ready) only when permessage-deflate was agreed. random masks the
     // frames the client writes.
-    WebSocketConn(std::unique_ptr<Transport> transport, std::unique_ptr<Inflater> inflater,
+    WebSocketConn(std::unique_ptr<Stream> transport, std::unique_ptr<Inflater> inflater,
                   RandomSource random = systemRandom);
     ~WebSocketConn() override;
 
@@ -47,7 +47,7 @@ private:
     bool tooBig(Context& ctx);
     bool inflateFailed(Context& ctx, Inflater::Result result);
 
-    std::unique_ptr<Transport> transport_;
+    std::unique_ptr<Stream> transport_;
     std::unique_ptr<Inflater> inflater_;  // only when permessage-deflate was agreed
     RandomSource random_;
     std::uint64_t limit_ = 32768;

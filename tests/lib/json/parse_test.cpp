@@ -263,7 +263,8 @@ TEST(Members, NestedValuesCanBeWalkedInTurn) {
 }
 
 TEST(Members, NeverReadPastAHandMadeValue) {
-    // Not what parse would return, but the walk must still stay inside the bytes.
+    // Not what parse would return, but the walk must still stay inside the
+    // bytes, and end.
     for (const char* raw : {"{", "}", "{\"", "{\"a", "{\"a\"", "{\"a\":", "{\"a\":\"", "{\"a\":[",
                             "{\"a\":1,", "{,}", "{1:2}", "{\"\\\"}"}) {
         Members m(Value{Kind::object, raw});
@@ -273,7 +274,7 @@ TEST(Members, NeverReadPastAHandMadeValue) {
         while (m.next(key, v) && ++guard < 10) {}
         EXPECT_LT(guard, 10) << raw;
     }
-    for (const char* raw : {"[", "]", "[\"", "[[", "[1,", "[,", "[\"\\\"]"}) {
+    for (const char* raw : {"[", "]", "[\"", "[[", "[1,", "[,", "[\"\\\"]", "[}]", "[1]]", "[x]]"}) {
         Elements e(Value{Kind::array, raw});
         Value v;
         int guard = 0;

@@ -92,6 +92,7 @@ const Case table[] = {
     {"\x1b[2$yq", {"q"}},                      // intermediates
     {"\x1b[31\x01q", {"ctrl+a", "q"}},         // broken off by a control byte
     {"\x1b[" + std::string(100, '1') + "mq", {"q"}},  // over-long
+    {"\x1b[" + std::string(70, '1') + "$1~q", {"1", "~", "q"}},  // over-long, broken off after its intermediate
     {"\x1bO~q", {"q"}},
     // invalid UTF-8: nothing
     {"\xFF\xFEq", {"q"}},

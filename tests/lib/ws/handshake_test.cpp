@@ -79,6 +79,26 @@ TEST(Handshake, ResponseHeadParsing) {
     EXPECT_EQ(findHeadEnd("HTTP/1.1 101 OK\r\nA: b\r\n"), std::string_view::npos);
 }
 
+TEST(Handshake, FoldedValuesAreJoinedWithOneSpace) {
+    struct Case {
+        const char* lines;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"X: first\r\n\t second\r\n", "first second"},
+        {"X:\r\n s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\n", "s3pPLMBiTxaQ9kYGzzhZRbK+xOo="},
+        {"X: a \r\n  \r\n", "a"},
+        {"X:\r\n \t\r\n  b\r\n c\r\n", "b c"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        Response response;
+        std::string error;
+        ASSERT_TRUE(parseResponseHead(std::string("HTTP/1.1 101 OK\r\n") + c.lines, response, error)) << error;
+        EXPECT_EQ(response.get("X"), c.value);
+    }
+}
+
 TEST(Handshake, MalformedResponseHeads) {
     struct Case {
         const char* head;
@@ -163,6 +183,11 @@ TEST(Handshake, ResponseChecks) {
          false, false},
         {"names compare with case", 101, base({{"Sec-WebSocket-Extensions", "Permessage-Deflate"}}), true,
          "WebSocket protcol violation: unsupported extensions from server: Permessage-Deflate", false, false},
+        {"control characters of an extension list never reach the screen", 101,
+         base({{"Sec-WebSocket-Extensions", "x-\x1b[2J\xC2\x9B; a=\x07"}}), true,
+         "WebSocket protcol violation: unsupported extensions from server: "
+         "x-\xEF\xBF\xBD[2J\xEF\xBF\xBD; a=\xEF\xBF\xBD",
+         false, false},
         {"unknown parameter", 101, base({{"Sec-WebSocket-Extensions", "permessage-deflate; foo"}}), true,
          R"(unsupported permessage-deflate parameter: "foo")", false, false},
         {"window bits without a value", 101, base({{"Sec-WebSocket-Extensions", "permessage-deflate; server_max_window_bits"}}),
