@@ -51,7 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     FUZZ_CHECK(response.status == 101);
-    FUZZ_CHECK(response.get("Sec-WebSocket-Accept") == ws::acceptFor(key));
+    std::string accept, digestError;
+    FUZZ_CHECK(ws::acceptFor(key, accept, digestError), digestError);
+    FUZZ_CHECK(response.get("Sec-WebSocket-Accept") == accept);
     FUZZ_CHECK(offer || !negotiated.deflate);
     FUZZ_CHECK(!negotiated.serverNoContextTakeover || negotiated.deflate);
     if (!offer) {

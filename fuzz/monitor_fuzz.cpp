@@ -18,9 +18,6 @@
 // (seconds, steps of the monotonic clock), 6 connected, 7 disconnected, 8 a
 // dial error (length byte and text, quoted), 9 reconnect, 10 a burst of
 // 16 x n copies of one event.
-//
-// Two open faults (fuzz/README.md) are stepped around unless
-// TARNEL_FUZZ_OPEN is set.
 
 #include <array>
 #include <chrono>
@@ -69,25 +66,14 @@ struct Clock {
     std::chrono::steady_clock::time_point steady = std::chrono::steady_clock::time_point{} + std::chrono::hours(5);
 };
 
-// Open faults, kept in fuzz/open/monitor, that the target steps around
-// unless TARNEL_FUZZ_OPEN is set (which makes those inputs fail again).
-bool stepAroundOpenFaults() {
-    static const bool step = std::getenv("TARNEL_FUZZ_OPEN") == nullptr;
-    return step;
-}
-
 void checkView(const monitor::model& m) {
     const std::string view = screens::View(m);
-    // Open fault: the detail pane shows the payload's lines as they are,
-    // control characters included (the framework's fit still keeps them off
-    // the terminal, which is checked below).
-    const bool paneAsItIs = m.showDetail && stepAroundOpenFaults();
     std::string drawn;
     for (std::size_t start = 0;;) {
         const std::size_t nl = view.find('\n', start);
         const std::string_view line =
             std::string_view(view).substr(start, nl == std::string::npos ? std::string::npos : nl - start);
-        if (!paneAsItIs) FUZZ_CHECK(findForeignControl(line, true) == std::string::npos, line);
+        FUZZ_CHECK(findForeignControl(line, true) == std::string::npos, line);
         if (m.width > 0) {
             drawn.clear();
             const tui::Fitted fitted = tui::fitLine(line, static_cast<int>(m.width), drawn);
@@ -125,9 +111,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     };
 
     const auto typed = [&](std::string key) {
-        // Open fault: a paste of one tab or one line break enters the filter
-        // being typed, and the footer shows it.
-        if (stepAroundOpenFaults() && m.editing && (key == "\t" || key == "\n")) return;
         step(tui::KeyMsg{std::move(key)});
     };
 
