@@ -130,6 +130,10 @@ class Monitor:
         return subprocess.run(["tmux", "-S", self.sock, "-f", "/dev/null", *args], check=True,
                               stdout=subprocess.PIPE, text=True).stdout.strip()
 
+    def keys(self, *keys):
+        """Types tmux key names into the monitor's pane."""
+        self._tmux("send-keys", *keys)
+
     def start(self):
         """Opens the gate; returns the time the program was let go."""
         with open(self.gate, "w") as g:
@@ -159,6 +163,13 @@ class Monitor:
             print(f"  (the monitor, pid {self.pid}, outlived its terminal; killed)")
             os.kill(self.pid, signal.SIGKILL)
         self.screen.thread.join(5)
+
+
+def print_rows(rows, every):
+    """Every every-th (seconds, events taken in, VmRSS kB) sample as a table."""
+    print(f"  {'s':>6}  {'events taken in':>15}  {'VmRSS MB':>8}")
+    for t, total, rss in rows[every - 1::every]:
+        print(f"  {t:>6.1f}  {total:>15,}  {rss / 1024:>8.2f}")
 
 
 def span(values, fmt):
@@ -260,9 +271,7 @@ def memory_and_frames(program, sim, seconds, workdir):
         m.stop()
         feed.stop()
 
-    print(f"  {'s':>5}  {'events taken in':>15}  {'VmRSS MB':>8}")
-    for t, total, rss in rows[7::8]:
-        print(f"  {t:>5.1f}  {total:>15,}  {rss / 1024:>8.2f}")
+    print_rows(rows, every=8)
     settled = [r for r in rows if r[0] >= 5]
     first, last = settled[0], settled[-1]
     per = (last[2] - first[2]) / max(1, last[1] - first[1]) * 1e6
@@ -311,7 +320,7 @@ def soak(program, sim, events, every, workdir):
             rows.append((now - start, m.screen.total(), m.rss_kb()))
             if now >= next_step:
                 name, keys = SOAK_STEPS[len(steps) % len(SOAK_STEPS)]
-                m._tmux("send-keys", *keys)
+                m.keys(*keys)
                 steps.append(name)
                 next_step = now + every
         hwm = m.hwm_kb()
@@ -320,9 +329,7 @@ def soak(program, sim, events, every, workdir):
     finally:
         m.stop()
         feed.stop()
-    print(f"  {'s':>6}  {'events taken in':>15}  {'VmRSS MB':>8}")
-    for t, total, rss in rows[9::10]:
-        print(f"  {t:>6.1f}  {total:>15,}  {rss / 1024:>8.2f}")
+    print_rows(rows, every=10)
     # The list holds 2000 events at most; once it has filled, memory is what
     # it is for the rest of the run.
     settled = [r for r in rows if r[1] >= 100_000]
@@ -347,7 +354,7 @@ def idle(program, sim, seconds, workdir):
         feed = make()
         m = Monitor(program, feed.url, workdir)
         try:
-            start = m.start()
+            m.start()
             time.sleep(2)
             t0, c0, e0 = time.perf_counter(), m.cpu_seconds(), m.screen.total()
             time.sleep(seconds)
