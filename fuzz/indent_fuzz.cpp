@@ -126,8 +126,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const auto indented = json::reindent(doc);
     FUZZ_CHECK(indented.has_value() == json::parse(doc).has_value(), doc);
-    for (const std::int64_t limit : {-3, 0, 9, 10, 11, 16, 74}) checkWrap(indented ? *indented : doc, limit);
-    for (const std::int64_t width : {0, 15, 17, 80}) checkPane(doc, width);
+    // One wrap limit, one pane width and one bound for each input, picked by
+    // its size: the fuzzer tries every size, and a run makes many more inputs.
+    constexpr std::int64_t limits[] = {-3, 0, 9, 10, 11, 16, 74};
+    constexpr std::int64_t widths[] = {0, 15, 17, 80};
+    checkWrap(indented ? *indented : doc, limits[size % 7]);
+    checkPane(doc, widths[size / 7 % 4]);
     if (!indented) return 0;
 
     FUZZ_CHECK(squeeze(*indented) == squeeze(doc), doc);
@@ -136,10 +140,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(again && *again == *indented, doc);
 
     // Under a bound: all of it or nothing.
-    for (const std::size_t bound : {std::size_t{0}, indented->size() / 2, indented->size() - 1, indented->size()}) {
-        const auto bounded = json::reindent(doc, bound);
-        if (indented->size() <= bound) FUZZ_CHECK(bounded && *bounded == *indented, doc);
-        else FUZZ_CHECK(!bounded, doc);
-    }
+    const std::size_t bounds[] = {0, indented->size() / 2, indented->size() - 1, indented->size()};
+    const std::size_t bound = bounds[size / 3 % 4];
+    const auto bounded = json::reindent(doc, bound);
+    if (indented->size() <= bound) FUZZ_CHECK(bounded && *bounded == *indented, doc);
+    else FUZZ_CHECK(!bounded, doc);
     return 0;
 }

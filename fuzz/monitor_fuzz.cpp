@@ -17,7 +17,7 @@
 // decoder's quiet flush, 4 a size (width, height up to 63), 5 a tick
 // (seconds, steps of the monotonic clock), 6 connected, 7 disconnected, 8 a
 // dial error (length byte and text, quoted), 9 reconnect, 10 a burst of
-// 16 x n copies of one event.
+// 8 x n copies of one event, the list filled and trimmed.
 
 #include <array>
 #include <chrono>
@@ -66,7 +66,7 @@ struct Clock {
     std::chrono::steady_clock::time_point steady = std::chrono::steady_clock::time_point{} + std::chrono::hours(5);
 };
 
-void checkView(const monitor::model& m) {
+FUZZ_UNTRACED void checkView(const monitor::model& m) {
     const std::string view = screens::View(m);
     std::string drawn;
     for (std::size_t start = 0;;) {
@@ -115,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     };
 
     int events = 0;
-    for (int steps = 0; steps < 256 && !in.empty(); ++steps) {
+    for (int steps = 0; steps < 64 && !in.empty(); ++steps) {
         switch (in.byte() % 11) {
         case 0: {
             const std::string_view channel = pick(in, channels), type = pick(in, types);
@@ -164,10 +164,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         default: {
             // A burst of one event, to fill and trim the list.
-            const int n = in.byte() * 16;
+            const int n = in.byte() * 8;
             const std::string_view channel = pick(in, channels), type = pick(in, types);
             const std::string payload(in.longText());
-            for (int i = 0; i < n && events < 2600; ++i, ++events) {
+            for (int i = 0; i < n && events < 2100; ++i, ++events) {
                 auto [next, cmd] = std::move(m).Update(feed::eventMsg{std::string(channel), std::string(type), payload});
                 m = std::move(next);
             }

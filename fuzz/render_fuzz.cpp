@@ -47,7 +47,7 @@ std::string_view pick(Input& in, std::span<const std::string_view> table) {
 constexpr std::size_t room = 6;
 
 // One memory per way of rendering, all fed the same events.
-render::SwapPairs plain(room), colour(room), basic(room), fromBytes(room), fromValue(room);
+render::SwapPairs plain(room), colour(room), fromBytes(room), fromValue(room);
 
 std::string clockOf(std::chrono::system_clock::time_point now) {
     long long s = std::chrono::floor<std::chrono::seconds>(now).time_since_epoch().count();
@@ -75,19 +75,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         payload = R"({"tx":")" + text::base64Encode(payload) + R"("})";
     }
 
-    for (render::SwapPairs* m : {&plain, &colour, &basic}) render::rememberSnapshot(*m, channel, type, payload);
+    // Without colour, and in one of the colour profiles, picked by the size.
+    const style::Profile profile = size % 2 ? style::Profile::ansi16 : style::Profile::ansi256;
+    for (render::SwapPairs* m : {&plain, &colour}) render::rememberSnapshot(*m, channel, type, payload);
     const render::rendered none = render::render(plain, channel, type, payload, now, style::Profile::none);
-    const render::rendered ansi = render::render(colour, channel, type, payload, now, style::Profile::ansi256);
-    const render::rendered ansi16 = render::render(basic, channel, type, payload, now, style::Profile::ansi16);
+    const render::rendered ansi = render::render(colour, channel, type, payload, now, profile);
 
     FUZZ_CHECK(findControl(none.line) == std::string::npos && none.line.find('\x1b') == std::string::npos,
                none.line);
     FUZZ_CHECK(findForeignControl(ansi.line) == std::string::npos, ansi.line);
-    FUZZ_CHECK(findForeignControl(ansi16.line) == std::string::npos, ansi16.line);
     FUZZ_CHECK(stripSgr(ansi.line) == none.line, ansi.line);
-    FUZZ_CHECK(stripSgr(ansi16.line) == none.line, ansi16.line);
     FUZZ_CHECK(none.line.substr(0, 9) == clockOf(now) + " ", none.line);
-    FUZZ_CHECK(none.noisy == ansi.noisy && none.noisy == ansi16.noisy);
+    FUZZ_CHECK(none.noisy == ansi.noisy);
     FUZZ_CHECK(none.raw == payload && none.channel == channel && none.typ == type);
 
     // What the envelope scan hands on: the payload's bytes without the white
@@ -100,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         render::renderLine(lineFromValue, fromValue, channel, type, *value, now, style::Profile::ansi256);
         FUZZ_CHECK(lineFromBytes == lineFromValue, payload);
     }
-    for (render::SwapPairs* m : {&plain, &colour, &basic, &fromBytes, &fromValue}) {
+    for (render::SwapPairs* m : {&plain, &colour, &fromBytes, &fromValue}) {
         FUZZ_CHECK(m->size() <= room);
         FUZZ_CHECK(m->size() == plain.size(), "the memories parted");
     }

@@ -12,6 +12,11 @@
 
 #include "lib/text/utf8.hpp"
 
+// The checks themselves are left out of the coverage the fuzzer steers by:
+// it learns nothing from them, and tracing them costs more than the code
+// they check.
+#define FUZZ_UNTRACED __attribute__((no_sanitize("coverage")))
+
 namespace tarnel::fuzz {
 
 // A broken promise: say which, then crash so that libFuzzer keeps the input.
@@ -63,7 +68,7 @@ private:
     std::size_t at_ = 0;
 };
 
-inline bool validUtf8(std::string_view s) {
+FUZZ_UNTRACED inline bool validUtf8(std::string_view s) {
     for (std::size_t i = 0; i < s.size();) {
         const text::Decoded d = text::decodeAt(s, i);
         if (!d.valid) return false;
@@ -74,14 +79,14 @@ inline bool validUtf8(std::string_view s) {
 
 // A control character: C0, DEL, or C1 written as UTF-8 (a terminal takes
 // U+009B as CSI).
-inline bool controlAt(std::string_view s, std::size_t i) {
+FUZZ_UNTRACED inline bool controlAt(std::string_view s, std::size_t i) {
     const auto b = static_cast<unsigned char>(s[i]);
     if (b < 0x20 || b == 0x7F) return true;
     return b == 0xC2 && i + 1 < s.size() && (static_cast<unsigned char>(s[i + 1]) & 0xE0) == 0x80;
 }
 
 // Where text holds a control character, or npos.
-inline std::size_t findControl(std::string_view s) {
+FUZZ_UNTRACED inline std::size_t findControl(std::string_view s) {
     for (std::size_t i = 0; i < s.size(); ++i)
         if (controlAt(s, i)) return i;
     return std::string_view::npos;
@@ -89,7 +94,7 @@ inline std::size_t findControl(std::string_view s) {
 
 // The length of the SGR sequence (ESC [ digits and semicolons m) at s[i],
 // or 0 when none begins there.
-inline std::size_t sgrAt(std::string_view s, std::size_t i) {
+FUZZ_UNTRACED inline std::size_t sgrAt(std::string_view s, std::size_t i) {
     if (i + 1 >= s.size() || s[i] != '\x1b' || s[i + 1] != '[') return 0;
     std::size_t j = i + 2;
     while (j < s.size() && ((s[j] >= '0' && s[j] <= '9') || s[j] == ';')) ++j;
@@ -100,7 +105,7 @@ inline std::size_t sgrAt(std::string_view s, std::size_t i) {
 // program's own SGR sequences, or npos. With cutTail, an SGR sequence that
 // the line's end cuts short (ESC [ digits... and nothing more) is allowed:
 // a cut in bytes may fall inside one.
-inline std::size_t findForeignControl(std::string_view s, bool cutTail = false) {
+FUZZ_UNTRACED inline std::size_t findForeignControl(std::string_view s, bool cutTail = false) {
     for (std::size_t i = 0; i < s.size(); ++i) {
         if (s[i] == '\x1b') {
             if (const std::size_t n = sgrAt(s, i)) {
@@ -123,7 +128,7 @@ inline std::size_t findForeignControl(std::string_view s, bool cutTail = false) 
 }
 
 // The text without its SGR sequences.
-inline std::string stripSgr(std::string_view s) {
+FUZZ_UNTRACED inline std::string stripSgr(std::string_view s) {
     std::string out;
     for (std::size_t i = 0; i < s.size(); ++i) {
         if (const std::size_t n = sgrAt(s, i)) {

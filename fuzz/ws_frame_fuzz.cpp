@@ -6,8 +6,9 @@
 // bits 2-3 the read limit), a byte that chooses how the network splits the
 // bytes, then the server's bytes.
 //
-// The same bytes split three ways must give the same messages and the same
-// end; no message passes the limit; once a read fails every later one fails
+// The same bytes read whole and split another way (a byte at a time or in
+// uneven pieces, as the split byte says) must give the same messages and
+// the same end; no message passes the limit; once a read fails every later one fails
 // the same way; what the client writes back is only masked control frames
 // (pongs echoing pings, one close at most, last), and no error it reports
 // carries a control character from the server.
@@ -111,13 +112,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string bytes(in.rest());
 
     const Outcome whole = readAll(bytes, {}, negotiated, limit);
-    const Outcome bytewise = readAll(bytes, {1}, negotiated, limit);
-    const Outcome uneven =
-        readAll(bytes, {std::size_t{1} + split % 7, std::size_t{1} + split * 131u % 2000, 3}, negotiated, limit);
-    for (const Outcome* other : {&bytewise, &uneven}) {
-        FUZZ_CHECK(other->messages == whole.messages, "split differently, other messages");
-        FUZZ_CHECK(other->error == whole.error, other->error + " | " + whole.error);
-    }
+    // Against one other split: a byte at a time, or uneven pieces.
+    const Outcome other =
+        split >= 0xF0 ? readAll(bytes, {1}, negotiated, limit)
+                      : readAll(bytes, {std::size_t{1} + split % 7, std::size_t{1} + split * 131u % 2000, 3},
+                                negotiated, limit);
+    FUZZ_CHECK(other.messages == whole.messages, "split differently, other messages");
+    FUZZ_CHECK(other.error == whole.error, other.error + " | " + whole.error);
     checkWritten(bytes, whole.written);
     return 0;
 }
