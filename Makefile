@@ -4,12 +4,14 @@
 #                               then the threaded ones under the thread sanitizer
 # make fuzz                     build the fuzz targets with clang (fuzz/README.md says how to run them)
 # make bench                    build in release mode and run the benchmarks and the harnesses
+# make throughput               raw mode against the minimal client and a Python peer, events a second
+# make instructions             instructions per event under callgrind, raw mode against the minimal client
 # make monitor-bench            the monitor in a terminal (tmux): throughput, memory, frames, idle cost
 
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: deps release run test fuzz bench throughput monitor-bench clean
+.PHONY: deps release run test fuzz bench throughput instructions monitor-bench clean
 
 deps:
 	@scripts/deps.sh
@@ -44,10 +46,14 @@ bench: release
 	./build/release/bench/raw_bench
 	./build/release/bench/tui_bench
 	/usr/bin/python3 bench/throughput.py
+	/usr/bin/python3 bench/callgrind.py
 	/usr/bin/python3 bench/monitor.py
 
 throughput: release
 	/usr/bin/python3 bench/throughput.py
+
+instructions: release
+	/usr/bin/python3 bench/callgrind.py
 
 monitor-bench: release
 	/usr/bin/python3 bench/monitor.py

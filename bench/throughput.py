@@ -1,5 +1,7 @@
 """Throughput harness: one simulator at full speed, read side by side by
-mossgrove-tarnel -raw and by a Python peer, on the same compressed stream.
+mossgrove-tarnel -raw, by the minimal client (bench/minimal_client.cpp: frames,
+inflate, one write a message) and by a Python peer, on the same compressed
+stream.
 
     throughput.py [--events N] [--runs R] [--build DIR]
 
@@ -47,6 +49,8 @@ def main():
 
         readers = [
             ("mossgrove-tarnel -raw", [program, "-raw", "-url", s.url]),
+            ("minimal client", [os.path.join(a.build, "bench", "minimal-client"),
+                                s.url + "?channels=swaps,pools,inbound,mempool,mimir"]),
             ("python3-websockets peer", ["/usr/bin/python3", os.path.join(HERE, "peer.py"), s.url]),
         ]
         print()
@@ -60,9 +64,11 @@ def main():
     finally:
         usage = s.stop()
     print(f"  (the simulator: {cpu(usage):.2f} s CPU over the whole run)")
-    (ours, ours_cpu), (theirs, theirs_cpu) = results
+    (ours, ours_cpu), (least, least_cpu), (theirs, theirs_cpu) = results
     print()
-    print(f"ratio: {ours / theirs:.1f}x the events a second, {theirs_cpu / ours_cpu:.1f}x less CPU per event")
+    print(f"raw mode against the minimal client: {least / ours:.2f}x its wall time, {ours_cpu / least_cpu:.2f}x its CPU")
+    print(f"raw mode against the python peer: {ours / theirs:.1f}x the events a second, "
+          f"{theirs_cpu / ours_cpu:.1f}x less CPU per event")
 
 
 if __name__ == "__main__":

@@ -7,7 +7,7 @@ packages=(
   clang libclang-rt-14-dev
   libssl-dev zlib1g-dev libutf8proc-dev libasio-dev libisal-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  python3 python3-websockets openssl tmux strace
+  python3 python3-websockets openssl tmux strace valgrind
   man-db groff-base
 )
 
