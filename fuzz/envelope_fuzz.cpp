@@ -2,14 +2,16 @@
 // forms, the owning one and the one that borrows the payload, must agree on
 // every message; a payload that decodes is a valid JSON value of its own,
 // kept byte for byte; the channel and type are text that a screen can take
-// (valid UTF-8, decoded); and the envelope read through the scanned value
-// and the member walk is the same one.
+// (valid UTF-8, decoded); the payload's members recorded in the envelope's
+// one pass are the ones a scan of the payload alone finds; and the envelope
+// read through the scanned value and the member walk is the same one.
 
 #include <cstdint>
 #include <string>
 
 #include "feed/event.hpp"
 #include "lib/json/record.hpp"
+#include "lib/json/scanned.hpp"
 #include "lib/json/value.hpp"
 #include "support.hpp"
 
@@ -19,25 +21,39 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string message(reinterpret_cast<const char*>(data), size);
 
     const auto owned = feed::decodeEvent(message);
-    const auto view = feed::decodeEventView(message);
-    FUZZ_CHECK(owned.has_value() == view.has_value(), message);
+    // One view for the whole run, as a reader keeps it: nothing of an earlier
+    // message may stay in it.
+    static feed::eventView viewed;
+    const feed::eventView* const view = feed::decodeEventView(message, viewed) ? &viewed : nullptr;
+    FUZZ_CHECK(owned.has_value() == (view != nullptr), message);
     // Whatever decodes is a valid document; not every valid document decodes.
     const auto parsed = json::parse(message);
     if (!parsed) FUZZ_CHECK(!owned, message);
     if (!owned) return 0;
 
     FUZZ_CHECK(owned->Channel == view->Channel && owned->Type == view->Type, message);
-    FUZZ_CHECK(owned->Data == view->Data.raw, message);
+    const json::Scanned& data = view->Data;
+    FUZZ_CHECK(owned->Data == data.bytes(), message);
     FUZZ_CHECK(validUtf8(owned->Channel) && validUtf8(owned->Type), message);
-    if (view->Data.raw.empty()) {
-        FUZZ_CHECK(view->Data.kind == json::Kind::null, message);
+    if (data.bytes().empty()) {
+        FUZZ_CHECK(data.kind() == json::Kind::null && data.members().empty(), message);
     } else {
         const std::string_view bytes(message);
-        FUZZ_CHECK(view->Data.raw.data() >= bytes.data() &&
-                       view->Data.raw.data() + view->Data.raw.size() <= bytes.data() + bytes.size(),
+        FUZZ_CHECK(data.bytes().data() >= bytes.data() &&
+                       data.bytes().data() + data.bytes().size() <= bytes.data() + bytes.size(),
                    message);
-        const auto payload = json::parse(view->Data.raw);
-        FUZZ_CHECK(payload && payload->kind == view->Data.kind && payload->raw == view->Data.raw, message);
+        // The members recorded in the envelope's pass are those a scan of the
+        // payload alone finds.
+        json::Scanned alone;
+        FUZZ_CHECK(alone.scan(data.bytes()) && alone.kind() == data.kind() && alone.bytes() == data.bytes(),
+                   message);
+        FUZZ_CHECK(alone.members().size() == data.members().size(), message);
+        for (std::size_t i = 0; i < alone.members().size(); ++i) {
+            const json::Member &a = alone.members()[i], &b = data.members()[i];
+            FUZZ_CHECK(a.key.data() == b.key.data() && a.key == b.key && a.value.kind == b.value.kind &&
+                           a.value.raw.data() == b.value.raw.data() && a.value.raw == b.value.raw,
+                       message);
+        }
     }
 
     // The same envelope from the scanned value, member by member.

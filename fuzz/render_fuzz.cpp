@@ -12,7 +12,8 @@
 // Every line must hold no control character of the feed's (only the
 // program's own SGR sequences), start with the clock, read the same in
 // every colour profile once the sequences are taken out, and be the same
-// from the payload's bytes as from the value the envelope scan gives; the
+// from a scan of the payload alone as from the members the envelope's pass
+// records; the
 // memories that saw the same events must stay the same size, within their
 // room.
 
@@ -23,7 +24,8 @@
 #include <span>
 #include <string_view>
 
-#include "lib/json/value.hpp"
+#include "lib/json/record.hpp"
+#include "lib/json/scanned.hpp"
 #include "lib/text/base64.hpp"
 #include "render/render.hpp"
 #include "support.hpp"
@@ -47,7 +49,7 @@ std::string_view pick(Input& in, std::span<const std::string_view> table) {
 constexpr std::size_t room = 6;
 
 // One memory per way of rendering, all fed the same events.
-render::SwapPairs plain(room), colour(room), fromBytes(room), fromValue(room);
+render::SwapPairs plain(room), colour(room), alonePairs(room), envelopePairs(room);
 
 std::string clockOf(std::chrono::system_clock::time_point now) {
     long long s = std::chrono::floor<std::chrono::seconds>(now).time_since_epoch().count();
@@ -77,7 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Without colour, and in one of the colour profiles, picked by the size.
     const style::Profile profile = size % 2 ? style::Profile::ansi16 : style::Profile::ansi256;
-    for (render::SwapPairs* m : {&plain, &colour}) render::rememberSnapshot(*m, channel, type, payload);
+    json::Scanned alone;
+    alone.scan(payload);
+    for (render::SwapPairs* m : {&plain, &colour}) render::rememberSnapshot(*m, channel, type, alone);
     const render::rendered none = render::render(plain, channel, type, payload, now, style::Profile::none);
     const render::rendered ansi = render::render(colour, channel, type, payload, now, profile);
 
@@ -89,17 +93,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(none.noisy == ansi.noisy);
     FUZZ_CHECK(none.raw == payload && none.channel == channel && none.typ == type);
 
-    // What the envelope scan hands on: the payload's bytes without the white
-    // space around them, or the scanned value itself.
-    if (const auto value = json::parse(payload)) {
-        render::rememberSnapshot(fromBytes, channel, type, value->raw);
-        render::rememberSnapshot(fromValue, channel, type, value->raw);
-        std::string lineFromBytes, lineFromValue;
-        render::renderLine(lineFromBytes, fromBytes, channel, type, value->raw, now, style::Profile::ansi256);
-        render::renderLine(lineFromValue, fromValue, channel, type, *value, now, style::Profile::ansi256);
-        FUZZ_CHECK(lineFromBytes == lineFromValue, payload);
+    // What the envelope's pass hands on: the payload's bytes without the
+    // white space around them, its members recorded on the way.
+    if (alone.valid()) {
+        const std::string envelope = R"({"channel":"x","data":)" + payload + "}";
+        // As an envelope keeps it: without the white space around it.
+        json::Scanned trimmed;
+        trimmed.scan(alone.value().raw);
+        json::Scanned fromEnvelope;
+        json::Record record;
+        record.field("data", fromEnvelope);
+        FUZZ_CHECK(record.decode(envelope) == json::Status::ok, envelope);
+        render::rememberSnapshot(alonePairs, channel, type, trimmed);
+        render::rememberSnapshot(envelopePairs, channel, type, fromEnvelope);
+        std::string lineAlone, lineFromEnvelope;
+        render::renderLine(lineAlone, alonePairs, channel, type, trimmed, now, style::Profile::ansi256);
+        render::renderLine(lineFromEnvelope, envelopePairs, channel, type, fromEnvelope, now, style::Profile::ansi256);
+        FUZZ_CHECK(lineAlone == lineFromEnvelope, payload);
     }
-    for (render::SwapPairs* m : {&plain, &colour, &fromBytes, &fromValue}) {
+    for (render::SwapPairs* m : {&plain, &colour, &alonePairs, &envelopePairs}) {
         FUZZ_CHECK(m->size() <= room);
         FUZZ_CHECK(m->size() == plain.size(), "the memories parted");
     }

@@ -33,14 +33,14 @@ int runRaw(std::string_view url, const feed::ChannelSet& channels) {
     std::string message;
     std::string line;
     std::string error;
+    feed::eventView e;
     ws::MessageType kind;
     while (conn.read(*run, kind, message, error)) {
         // The event borrows from the message, which stays put until the next read.
-        const auto e = feed::decodeEventView(message);
-        if (!e || e->Type == "heartbeat") continue;
-        render::rememberSnapshot(swapPairs, e->Channel, e->Type, e->Data.raw);
+        if (!feed::decodeEventView(message, e) || e.Type == "heartbeat") continue;
+        render::rememberSnapshot(swapPairs, e.Channel, e.Type, e.Data);
         line.clear();
-        render::renderLine(line, swapPairs, e->Channel, e->Type, e->Data, std::chrono::system_clock::now(), profile);
+        render::renderLine(line, swapPairs, e.Channel, e.Type, e.Data, std::chrono::system_clock::now(), profile);
         line += '\n';
         // One write per event, so a reader of the pipe sees each as it comes;
         // a signal abandons a write that a full pipe holds up.

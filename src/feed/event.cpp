@@ -6,18 +6,19 @@
 
 namespace tarnel::feed {
 
-std::optional<eventView> decodeEventView(std::string_view message) {
-    eventView e;
+bool decodeEventView(std::string_view message, eventView& e) {
+    e.Channel.clear();
+    e.Type.clear();
+    e.Data.clear();
     json::Record record;
     record.field("channel", e.Channel).field("type", e.Type).field("data", e.Data);
-    if (record.decode(message) != json::Status::ok) return std::nullopt;
-    return e;
+    return record.decode(message) == json::Status::ok;
 }
 
 std::optional<event> decodeEvent(std::string_view message) {
-    auto view = decodeEventView(message);
-    if (!view) return std::nullopt;
-    return event{std::move(view->Channel), std::move(view->Type), std::string(view->Data.raw)};
+    eventView view;
+    if (!decodeEventView(message, view)) return std::nullopt;
+    return event{std::move(view.Channel), std::move(view.Type), std::string(view.Data.bytes())};
 }
 
 }  // namespace tarnel::feed

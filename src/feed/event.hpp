@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "lib/json/value.hpp"
+#include "lib/json/scanned.hpp"
 
 namespace tarnel::feed {
 
@@ -26,10 +26,15 @@ std::optional<event> decodeEvent(std::string_view message);
 struct eventView {
     std::string Channel;
     std::string Type;
-    // The payload as the decoder scanned it: its kind and exact bytes, a view
-    // into the message; kind null and no bytes when there is none.
-    json::Value Data{json::Kind::null, {}};
+    // The payload as the decoder scanned it: its kind, exact bytes and top
+    // level members, views into the message; kind null and no bytes when
+    // there is none.
+    json::Scanned Data;
 };
-std::optional<eventView> decodeEventView(std::string_view message);
+// Decodes into `e` in the one pass over the message, replacing what it held
+// and reusing its room: a reader that keeps one eventView allocates nothing
+// once it has seen its widest event. False (and `e` of no use) for a
+// message that decodeEvent would skip.
+bool decodeEventView(std::string_view message, eventView& e);
 
 }  // namespace tarnel::feed

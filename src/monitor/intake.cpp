@@ -11,7 +11,7 @@ namespace {
 // The swaps payload's last_height when it is an integer within 64 bits (0
 // when absent or null); nothing for a payload that is not such an object,
 // a snapshot's list among them.
-std::optional<std::int64_t> lastHeightOf(std::string_view data) {
+std::optional<std::int64_t> lastHeightOf(const json::Scanned& data) {
     std::int64_t height = 0;
     json::Record r;
     r.field("last_height", height);
@@ -29,16 +29,25 @@ void model::intake(feed::eventMsg& e) {
         perChannel.emplace(e.channel, 1);
     }
 
+    // The payload is scanned once, here, for all that follows.
+    json::Scanned payload;
+    payload.scan(e.data);
     if (e.channel == "swaps") {
-        if (const auto height = lastHeightOf(e.data); height && *height > lastHeight) lastHeight = *height;
+        if (const auto height = lastHeightOf(payload); height && *height > lastHeight) lastHeight = *height;
     }
     // Also while paused: the swaps a snapshot lists show their pairs later.
-    tarnel::render::rememberSnapshot(swapPairs, e.channel, e.type, e.data);
+    tarnel::render::rememberSnapshot(swapPairs, e.channel, e.type, payload);
 
     // Counted, but never rendered nor stored.
     if (e.type == "heartbeat" || paused) return;
 
-    events.push_back(render(e.channel, e.type, std::move(e.data)));
+    tarnel::render::rendered r;
+    r.ts = clock.wall();
+    r.noisy = tarnel::render::renderLine(r.line, swapPairs, e.channel, e.type, payload, r.ts, profile());
+    r.channel = e.channel;
+    r.typ = e.type;
+    r.raw = std::move(e.data);  // the payload's views are not used past here
+    events.push_back(std::move(r));
     if (events.size() > maxEvents) {
         events.erase(events.begin(), events.begin() + trimBlock);
     }

@@ -16,8 +16,4 @@ model::model(std::string url_, feed::ChannelSet channels_) : url(std::move(url_)
 
 tui::Cmd model::Init() const { return tui::Cmd::batch({feed::connect(url, channels, compress), feed::tick()}); }
 
-tarnel::render::rendered model::render(std::string_view channel, std::string_view type, std::string data) {
-    return tarnel::render::render(swapPairs, channel, type, std::move(data), clock.wall(), profile());
-}
-
 }  // namespace tarnel::monitor

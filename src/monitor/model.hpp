@@ -85,10 +85,6 @@ struct model {
     // Takes one message; returns the changed record and at most one command.
     std::pair<model, tui::Cmd> Update(tui::Msg msg) &&;
 
-    // One envelope as a display line, at the wall clock's reading; reads and
-    // changes the swap pair memory.
-    tarnel::render::rendered render(std::string_view channel, std::string_view type, std::string data);
-
     // The stored events that pass the channel set, the noise switch and the
     // text filter, oldest first. Borrows from `events`: valid until the
     // record changes.

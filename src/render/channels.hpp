@@ -1,6 +1,7 @@
 #pragma once
 // The channel formatters: one body per channel, built from the event type and
-// the payload bytes. render picks the formatter by the channel name.
+// the payload as the envelope's one pass scanned it (its bytes and the
+// members of its top level). render picks the formatter by the channel name.
 //
 // Every text taken from a payload must pass through text::sanitize before it
 // enters a body (cut first, then sanitize): the feed must never be able to
@@ -10,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "lib/json/value.hpp"
+#include "lib/json/scanned.hpp"
 #include "lib/style/style.hpp"
 #include "render/swap_pairs.hpp"
 
@@ -27,34 +28,26 @@ std::string fallbackBody(std::string_view data);
 inline constexpr std::array<std::string_view, 1> noisyMimirKeys = {"MAXRUNESUPPLY"};
 
 // mimir, for every type but "snapshot". Sets `noisy` for the noisy keys.
-std::string mimirBody(std::string_view type, std::string_view data, bool& noisy);
+std::string mimirBody(std::string_view type, const json::Scanned& data, bool& noisy);
 
 // pools, for every type but "snapshot".
-std::string poolsBody(std::string_view type, std::string_view data, style::Profile profile);
-// The payload-taking formatters also take a payload the JSON scanner has
-// already accepted (as decodeEventView gives it), and then do not scan it
-// again: the same body as for its bytes.
-std::string poolsBody(std::string_view type, const json::Value& data, style::Profile profile);
+std::string poolsBody(std::string_view type, const json::Scanned& data, style::Profile profile);
 
 // swaps, for every type, "snapshot" included: it reads and writes the pair
 // memory. On "snapshot" render shows snapshotBody whatever this returns.
-std::string swapsBody(SwapPairs& swapPairs, std::string_view type, std::string_view data,
-                      style::Profile profile);
-std::string swapsBody(SwapPairs& swapPairs, std::string_view type, const json::Value& data,
+std::string swapsBody(SwapPairs& swapPairs, std::string_view type, const json::Scanned& data,
                       style::Profile profile);
 
 // inbound, for every type but "snapshot".
-std::string inboundBody(std::string_view type, std::string_view data, style::Profile profile);
-std::string inboundBody(std::string_view type, const json::Value& data, style::Profile profile);
+std::string inboundBody(std::string_view type, const json::Scanned& data, style::Profile profile);
 
 // Fills the memory from the payload of a swaps "snapshot": a list of swaps
 // with tx_id, source_asset and target_asset. A payload that is not such a
 // list, down to one mistyped member, fills nothing.
-void prefillSwapPairs(SwapPairs& swapPairs, std::string_view data);
+void prefillSwapPairs(SwapPairs& swapPairs, const json::Scanned& data);
 
 // mempool, for every type ("snapshot" too). Sets `noisy` for the noisy
 // message types.
-std::string mempoolBody(std::string_view data, bool& noisy, style::Profile profile);
-std::string mempoolBody(const json::Value& data, bool& noisy, style::Profile profile);
+std::string mempoolBody(const json::Scanned& data, bool& noisy, style::Profile profile);
 
 }  // namespace tarnel::render

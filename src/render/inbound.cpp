@@ -9,11 +9,7 @@
 
 namespace tarnel::render {
 
-namespace {
-
-// Data: the payload's bytes, or a json::Value already scanned.
-template <class Data>
-std::string bodyOf(const Data& data, style::Profile profile) {
+std::string inboundBody(std::string_view /*type*/, const json::Scanned& data, style::Profile profile) {
     json::Text chain, gasRate, gasRateUnits, address;
     bool halted = false;
     bool outboundFee = false;
@@ -35,16 +31,6 @@ std::string bodyOf(const Data& data, style::Profile profile) {
     dimStyle.renderTo(body, "G", profile);
     text::appendSanitized(body, gasRate.view);
     return body;
-}
-
-}  // namespace
-
-std::string inboundBody(std::string_view /*type*/, std::string_view data, style::Profile profile) {
-    return bodyOf(data, profile);
-}
-
-std::string inboundBody(std::string_view /*type*/, const json::Value& data, style::Profile profile) {
-    return bodyOf(data, profile);
 }
 
 }  // namespace tarnel::render

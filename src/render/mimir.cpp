@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <string>
 
+#include "lib/json/scanned.hpp"
 #include "lib/json/value.hpp"
 #include "lib/text/controls.hpp"
 #include "lib/text/utf8.hpp"
@@ -8,23 +9,22 @@
 
 namespace tarnel::render {
 
-std::string mimirBody(std::string_view /*type*/, std::string_view data, bool& noisy) {
+std::string mimirBody(std::string_view /*type*/, const json::Scanned& data, bool& noisy) {
     // The payload is read as a map of raw member texts: only key and value
     // are shown, exactly as written, less their quotes.
-    const auto doc = json::parse(data);
     std::string text;
     std::string_view key;
-    if (!doc || (doc->kind != json::Kind::object && doc->kind != json::Kind::null)) {
-        text = data;
+    // No payload at all shows as nothing, like bytes that are no JSON.
+    if (!data.valid() || data.bytes().empty() ||
+        (data.kind() != json::Kind::object && data.kind() != json::Kind::null)) {
+        text = data.bytes();
     } else {
         std::string_view value;
-        json::Members members(*doc);
-        std::string_view name;
-        json::Value v;
-        while (members.next(name, v)) {
-            const std::string decoded = json::decodeString(name);
-            if (decoded == "key") key = text::trimByte(v.raw, '"');
-            if (decoded == "value") value = text::trimByte(v.raw, '"');
+        std::string decoded;
+        for (const json::Member& m : data.members()) {
+            json::decodeString(m.key, decoded);
+            if (decoded == "key") key = text::trimByte(m.value.raw, '"');
+            if (decoded == "value") value = text::trimByte(m.value.raw, '"');
         }
         text = text::padRight(key, 30);
         text += ' ';

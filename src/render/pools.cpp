@@ -10,11 +10,7 @@
 
 namespace tarnel::render {
 
-namespace {
-
-// Data: the payload's bytes, or a json::Value already scanned.
-template <class Data>
-std::string bodyOf(const Data& data, style::Profile profile) {
+std::string poolsBody(std::string_view /*type*/, const json::Scanned& data, style::Profile profile) {
     json::Text asset, balanceRune, balanceAsset, status, poolAPY;
     json::Record r;
     r.field("asset", asset)
@@ -39,16 +35,6 @@ std::string bodyOf(const Data& data, style::Profile profile) {
         warnStyle.renderTo(body, text::sanitize(status.view), profile);
     }
     return body;
-}
-
-}  // namespace
-
-std::string poolsBody(std::string_view /*type*/, std::string_view data, style::Profile profile) {
-    return bodyOf(data, profile);
-}
-
-std::string poolsBody(std::string_view /*type*/, const json::Value& data, style::Profile profile) {
-    return bodyOf(data, profile);
 }
 
 }  // namespace tarnel::render

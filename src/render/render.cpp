@@ -45,12 +45,7 @@ void appendType(std::string& out, std::string_view type, style::Profile profile)
     typeStyle(type).renderTo(out, column(type == "new_tx" ? "new" : type, 9), profile);
 }
 
-std::string_view bytesOf(std::string_view data) { return data; }
-std::string_view bytesOf(const json::Value& data) { return data.raw; }
-
-// Data: the payload's bytes, or a json::Value already scanned.
-template <class Data>
-std::string body(SwapPairs& swapPairs, std::string_view channel, std::string_view type, const Data& data,
+std::string body(SwapPairs& swapPairs, std::string_view channel, std::string_view type, const json::Scanned& data,
                  bool& noisy, style::Profile profile) {
     const bool snapshot = type == "snapshot";
     if (channel == "mempool") return mempoolBody(data, noisy, profile);
@@ -60,15 +55,30 @@ std::string body(SwapPairs& swapPairs, std::string_view channel, std::string_vie
         if (snapshot) return snapshotBody(profile);
         return swaps;
     }
-    if (channel == "mimir") return snapshot ? snapshotBody(profile) : mimirBody(type, bytesOf(data), noisy);
+    if (channel == "mimir") return snapshot ? snapshotBody(profile) : mimirBody(type, data, noisy);
     if (channel == "pools") return snapshot ? snapshotBody(profile) : poolsBody(type, data, profile);
     if (channel == "inbound") return snapshot ? snapshotBody(profile) : inboundBody(type, data, profile);
-    return fallbackBody(bytesOf(data));
+    return fallbackBody(data.bytes());
 }
 
-template <class Data>
-void appendLine(std::string& out, SwapPairs& swapPairs, std::string_view channel, std::string_view type,
-                const Data& data, std::chrono::system_clock::time_point now, style::Profile profile, bool& noisy) {
+}  // namespace
+
+rendered render(SwapPairs& swapPairs, std::string_view channel, std::string_view type, std::string data,
+                std::chrono::system_clock::time_point now, style::Profile profile) {
+    rendered r;
+    r.ts = now;
+    r.raw = std::move(data);
+    json::Scanned payload;
+    payload.scan(r.raw);
+    r.noisy = renderLine(r.line, swapPairs, channel, type, payload, now, profile);
+    r.channel = channel;
+    r.typ = type;
+    return r;
+}
+
+bool renderLine(std::string& out, SwapPairs& swapPairs, std::string_view channel, std::string_view type,
+                const json::Scanned& data, std::chrono::system_clock::time_point now, style::Profile profile) {
+    bool noisy = false;
     const std::string text = body(swapPairs, channel, type, data, noisy, profile);
 
     std::string clock;
@@ -83,43 +93,13 @@ void appendLine(std::string& out, SwapPairs& swapPairs, std::string_view channel
     appendType(out, type, profile);
     out.push_back(' ');
     out.append(text);
+    return noisy;
 }
 
-}  // namespace
-
-rendered render(SwapPairs& swapPairs, std::string_view channel, std::string_view type, std::string data,
-                std::chrono::system_clock::time_point now) {
-    return render(swapPairs, channel, type, std::move(data), now, style::outputProfile());
-}
-
-rendered render(SwapPairs& swapPairs, std::string_view channel, std::string_view type, std::string data,
-                std::chrono::system_clock::time_point now, style::Profile profile) {
-    rendered r;
-    r.ts = now;
-    r.raw = std::move(data);
-    appendLine(r.line, swapPairs, channel, type, r.raw, now, profile, r.noisy);
-    r.channel = channel;
-    r.typ = type;
-    return r;
-}
-
-void renderLine(std::string& out, SwapPairs& swapPairs, std::string_view channel, std::string_view type,
-                std::string_view data, std::chrono::system_clock::time_point now, style::Profile profile) {
-    bool noisy = false;
-    appendLine(out, swapPairs, channel, type, data, now, profile, noisy);
-}
-
-void renderLine(std::string& out, SwapPairs& swapPairs, std::string_view channel, std::string_view type,
-                const json::Value& data, std::chrono::system_clock::time_point now, style::Profile profile) {
-    bool noisy = false;
-    appendLine(out, swapPairs, channel, type, data, now, profile, noisy);
-}
-
-void rememberSnapshot(SwapPairs& swapPairs, std::string_view channel, std::string_view type, std::string_view data) {
+void rememberSnapshot(SwapPairs& swapPairs, std::string_view channel, std::string_view type,
+                      const json::Scanned& data) {
     if (channel == "swaps" && type == "snapshot") prefillSwapPairs(swapPairs, data);
 }
-
-std::string formatType(std::string_view type) { return formatType(type, style::outputProfile()); }
 
 std::string formatType(std::string_view type, style::Profile profile) {
     std::string out;

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "lib/json/value.hpp"
+#include "lib/json/scanned.hpp"
 #include "lib/style/style.hpp"
 #include "render/swap_pairs.hpp"
 
@@ -22,35 +22,28 @@ struct rendered {
     std::string raw;      // the payload bytes, exactly as received
 };
 
-// Renders one envelope at the clock reading `now`. Reads and changes only the
-// swap pair memory. Callers drop heartbeats before calling it.
-// The record owns the payload: a caller that has it in a string of its own
-// can move it in.
-rendered render(SwapPairs& swapPairs, std::string_view channel, std::string_view type,
-                std::string data, std::chrono::system_clock::time_point now);
-// The same for a given colour profile instead of standard output's.
+// Renders one envelope at the clock reading `now`, in the given colour
+// profile. Reads and changes only the swap pair memory. Callers drop
+// heartbeats before calling it. The record owns the payload (a caller that
+// has it in a string of its own can move it in); its bytes are scanned once.
 rendered render(SwapPairs& swapPairs, std::string_view channel, std::string_view type,
                 std::string data, std::chrono::system_clock::time_point now, style::Profile profile);
 
-// The display line alone, appended to `out`: what render puts in `line`, for
-// a caller that keeps nothing else of the event.
-void renderLine(std::string& out, SwapPairs& swapPairs, std::string_view channel, std::string_view type,
-                std::string_view data, std::chrono::system_clock::time_point now, style::Profile profile);
-// The same for a payload the JSON scanner has already accepted (as
-// decodeEventView gives it; kind null and no bytes for none), which is then
-// not scanned again.
-void renderLine(std::string& out, SwapPairs& swapPairs, std::string_view channel, std::string_view type,
-                const json::Value& data, std::chrono::system_clock::time_point now, style::Profile profile);
+// The display line alone, appended to `out`, for a payload as the envelope's
+// one pass scanned it (or json::Scanned::scan of its bytes): what render puts
+// in `line`. Returns whether the event is noise.
+bool renderLine(std::string& out, SwapPairs& swapPairs, std::string_view channel, std::string_view type,
+                const json::Scanned& data, std::chrono::system_clock::time_point now, style::Profile profile);
 
 // The step every mode takes with an event before it renders it: a swaps
 // "snapshot" fills the swap pair memory, so that the later events of the
 // swaps it lists show their pairs. Runs for every event, also for ones that
 // are then not shown.
-void rememberSnapshot(SwapPairs& swapPairs, std::string_view channel, std::string_view type, std::string_view data);
+void rememberSnapshot(SwapPairs& swapPairs, std::string_view channel, std::string_view type,
+                      const json::Scanned& data);
 
 // The type column: "new_tx" shows as "new", padded to 9 characters, styled by
 // the type as received.
-std::string formatType(std::string_view type);
 std::string formatType(std::string_view type, style::Profile profile);
 
 }  // namespace tarnel::render

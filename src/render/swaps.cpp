@@ -24,9 +24,7 @@ struct SwapPayload {
     std::int64_t lastHeight = 0, count = 0, quantity = 0;
 };
 
-// Data: the payload's bytes, or a json::Value already scanned.
-template <class Data>
-void decodeSwap(const Data& data, SwapPayload& p) {
+void decodeSwap(const json::Scanned& data, SwapPayload& p) {
     json::Record r;
     r.field("tx_id", p.txId)
         .field("source_asset", p.sourceAsset)
@@ -68,8 +66,7 @@ void appendNumber(std::string& out, std::int64_t n, bool padLeft, std::size_t wi
     }
 }
 
-template <class Data>
-std::string bodyOf(SwapPairs& swapPairs, std::string_view type, const Data& data, style::Profile profile) {
+std::string bodyOf(SwapPairs& swapPairs, std::string_view type, const json::Scanned& data, style::Profile profile) {
     SwapPayload p;
     decodeSwap(data, p);
     const std::string_view txId = p.txId.view;
@@ -128,25 +125,19 @@ std::string bodyOf(SwapPairs& swapPairs, std::string_view type, const Data& data
 
 }  // namespace
 
-std::string swapsBody(SwapPairs& swapPairs, std::string_view type, std::string_view data,
+std::string swapsBody(SwapPairs& swapPairs, std::string_view type, const json::Scanned& data,
                       style::Profile profile) {
     return bodyOf(swapPairs, type, data, profile);
 }
 
-std::string swapsBody(SwapPairs& swapPairs, std::string_view type, const json::Value& data,
-                      style::Profile profile) {
-    return bodyOf(swapPairs, type, data, profile);
-}
-
-void prefillSwapPairs(SwapPairs& swapPairs, std::string_view data) {
-    const auto doc = json::parse(data);
-    if (!doc || (doc->kind != json::Kind::array && doc->kind != json::Kind::null)) return;
+void prefillSwapPairs(SwapPairs& swapPairs, const json::Scanned& data) {
+    if (!data.valid() || (data.kind() != json::Kind::array && data.kind() != json::Kind::null)) return;
 
     struct Entry {
         std::string txId, sourceAsset, targetAsset;
     };
     std::vector<Entry> entries;
-    json::Elements elements(*doc);
+    json::Elements elements(data.value());
     json::Value element;
     while (elements.next(element)) {
         Entry e;

@@ -71,22 +71,23 @@ TEST(Event, DecodesTheEnvelope) {
 }
 
 TEST(Event, TheViewDecodesAlikeAndBorrowsThePayload) {
+    eventView v;
     for (const std::string message : {R"({"channel":"pools","type":"update","data": {"a":1} })",
                                       R"({"DATA":[1,"x"],"channel":"mempool"})", R"({"data":null})",
                                       R"({"channel":"swaps"})", "null", R"({"channel":7,"data":{}})"}) {
+        // One view for all of them, as a reader keeps it.
         const auto e = decodeEvent(message);
-        const auto v = decodeEventView(message);
-        ASSERT_EQ(v.has_value(), e.has_value()) << message;
-        if (!v) continue;
-        EXPECT_EQ(v->Channel, e->Channel) << message;
-        EXPECT_EQ(v->Type, e->Type) << message;
-        EXPECT_EQ(v->Data.raw, e->Data) << message;
-        if (v->Data.raw.empty()) {
-            EXPECT_EQ(v->Data.kind, json::Kind::null) << message;
+        ASSERT_EQ(decodeEventView(message, v), e.has_value()) << message;
+        if (!e) continue;
+        EXPECT_EQ(v.Channel, e->Channel) << message;
+        EXPECT_EQ(v.Type, e->Type) << message;
+        EXPECT_EQ(v.Data.bytes(), e->Data) << message;
+        if (v.Data.bytes().empty()) {
+            EXPECT_EQ(v.Data.kind(), json::Kind::null) << message;
         } else {
-            EXPECT_EQ(v->Data.kind, json::parse(v->Data.raw)->kind) << message;
-            EXPECT_GE(v->Data.raw.data(), message.data()) << message;
-            EXPECT_LE(v->Data.raw.data() + v->Data.raw.size(), message.data() + message.size()) << message;
+            EXPECT_EQ(v.Data.kind(), json::parse(v.Data.bytes())->kind) << message;
+            EXPECT_GE(v.Data.bytes().data(), message.data()) << message;
+            EXPECT_LE(v.Data.bytes().data() + v.Data.bytes().size(), message.data() + message.size()) << message;
         }
     }
 }

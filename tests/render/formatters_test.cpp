@@ -3,13 +3,17 @@
 #include <string>
 #include <vector>
 
+#include "lib/json/record.hpp"
 #include "render/assets.hpp"
 #include "render/channels.hpp"
+#include "payload_text.hpp"
 #include "render/hash_style.hpp"
 #include "render/render.hpp"
 
 namespace tarnel::render {
 namespace {
+
+using namespace payload_text;
 
 using style::Profile;
 
@@ -248,7 +252,7 @@ TEST(Formatters, EscapedPayloadStringsAreShownDecoded) {
     EXPECT_EQ(inboundBody("update", R"({"chain":"\u0042TC","gas_rate":"1\u0032"})", Profile::none), "BTC    active  G12");
 }
 
-TEST(Formatters, AnAlreadyScannedPayloadGivesTheSameBodyAndLine) {
+TEST(Formatters, APayloadFromTheEnvelopesPassRendersAsScannedAlone) {
     using namespace std::chrono;
     const auto noon = sys_days{2026y / December / 15} + hours(12);
     const std::vector<std::string> payloads = {
@@ -265,18 +269,28 @@ TEST(Formatters, AnAlreadyScannedPayloadGivesTheSameBodyAndLine) {
     for (const char* channel : {"swaps", "pools", "inbound", "mempool", "mimir", "other"}) {
         for (const char* type : {"new", "update", "complete", "snapshot"}) {
             for (const std::string& payload : payloads) {
-                // An absent payload is kind null with no bytes.
-                const json::Value scanned = payload.empty() ? json::Value{json::Kind::null, {}} : *json::parse(payload);
-                SwapPairs bytesPairs, scannedPairs;
-                std::string fromBytes, fromScanned;
+                // The payload inside an envelope, its members recorded in the
+                // envelope's pass; an absent payload is kind null with no bytes.
+                const std::string envelope =
+                    payload.empty() ? std::string("{}") : R"({"data": )" + payload + R"( ,"channel":1})";
+                json::Scanned fromEnvelope;
+                json::Record record;
+                record.field("data", fromEnvelope);
+                ASSERT_NE(record.decode(envelope), json::Status::invalid) << envelope;
+                const json::Scanned alone = scanned(payload);
+
+                SwapPairs alonePairs, envelopePairs;
+                std::string fromAlone, fromTheEnvelope;
                 for (int round = 0; round < 2; ++round) {  // the second round sees the pair memory
-                    fromBytes.clear();
-                    fromScanned.clear();
-                    renderLine(fromBytes, bytesPairs, channel, type, std::string_view(payload), noon, Profile::ansi256);
-                    renderLine(fromScanned, scannedPairs, channel, type, scanned, noon, Profile::ansi256);
-                    EXPECT_EQ(fromScanned, fromBytes) << channel << " " << type << " " << payload;
+                    fromAlone.clear();
+                    fromTheEnvelope.clear();
+                    rememberSnapshot(alonePairs, channel, type, alone);
+                    rememberSnapshot(envelopePairs, channel, type, fromEnvelope);
+                    renderLine(fromAlone, alonePairs, channel, type, alone, noon, Profile::ansi256);
+                    renderLine(fromTheEnvelope, envelopePairs, channel, type, fromEnvelope, noon, Profile::ansi256);
+                    EXPECT_EQ(fromTheEnvelope, fromAlone) << channel << " " << type << " " << payload;
                 }
-                EXPECT_EQ(fromBytes, render(bytesPairs, channel, type, payload, noon, Profile::ansi256).line);
+                EXPECT_EQ(fromAlone, render(alonePairs, channel, type, payload, noon, Profile::ansi256).line);
             }
         }
     }

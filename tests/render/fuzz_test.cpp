@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "lib/json/record.hpp"
+#include "lib/json/scanned.hpp"
 #include "lib/json/value.hpp"
 #include "lib/text/base64.hpp"
 #include "render/channels.hpp"
@@ -78,7 +80,7 @@ bool hasFeedControl(std::string_view line) {
 TEST(Fuzz, FormattersSurviveAnyPayload) {
     std::mt19937 rng(20261215);
     SwapPairs pairs(64);
-    SwapPairs bytesPairs(64), valuePairs(64);
+    SwapPairs alonePairs(64), envelopePairs(64);
     const char* channels[] = {"swaps", "pools", "inbound", "mimir", "mempool", "blocks"};
     const char* types[] = {"new", "complete", "snapshot", "update", "new_tx", "set", "remove"};
     for (int i = 0; i < 20000; ++i) {
@@ -91,7 +93,9 @@ TEST(Fuzz, FormattersSurviveAnyPayload) {
         }
         const char* channel = channels[rng() % std::size(channels)];
         const char* type = types[rng() % std::size(types)];
-        if (std::string_view(channel) == "swaps" && std::string_view(type) == "snapshot") prefillSwapPairs(pairs, payload);
+        json::Scanned alone;
+        alone.scan(payload);
+        rememberSnapshot(pairs, channel, type, alone);
         for (const auto profile : {style::Profile::none, style::Profile::ansi256}) {
             const rendered r = render(pairs, channel, type, payload, {}, profile);
             ASSERT_FALSE(hasFeedControl(r.line)) << channel << " " << payload;
@@ -99,19 +103,25 @@ TEST(Fuzz, FormattersSurviveAnyPayload) {
         }
         ASSERT_LE(pairs.size(), 64u);
 
-        // A payload the envelope scan accepted (its bytes less the white
-        // space around them, as an envelope keeps them) renders the same from
-        // its scanned value as from its bytes, pair memory included.
-        if (const auto value = json::parse(payload)) {
-            if (std::string_view(channel) == "swaps" && std::string_view(type) == "snapshot") {
-                prefillSwapPairs(bytesPairs, value->raw);
-                prefillSwapPairs(valuePairs, value->raw);
-            }
-            std::string fromBytes, fromValue;
-            renderLine(fromBytes, bytesPairs, channel, type, value->raw, {}, style::Profile::ansi256);
-            renderLine(fromValue, valuePairs, channel, type, *value, {}, style::Profile::ansi256);
-            ASSERT_EQ(fromBytes, fromValue) << channel << " " << type << " " << payload;
-            ASSERT_EQ(bytesPairs.size(), valuePairs.size());
+        // A payload the envelope scan accepted renders the same from the
+        // members recorded in the envelope's pass as from a scan of its own,
+        // pair memory included.
+        if (alone.valid()) {
+            // As an envelope keeps it: without the white space around it.
+            const std::string envelope = R"({"type":"x","data":)" + payload + "}";
+            json::Scanned trimmed;
+            trimmed.scan(alone.value().raw);
+            json::Scanned fromEnvelope;
+            json::Record record;
+            record.field("data", fromEnvelope);
+            ASSERT_EQ(record.decode(envelope), json::Status::ok) << envelope;
+            rememberSnapshot(alonePairs, channel, type, trimmed);
+            rememberSnapshot(envelopePairs, channel, type, fromEnvelope);
+            std::string fromAlone, fromTheEnvelope;
+            renderLine(fromAlone, alonePairs, channel, type, trimmed, {}, style::Profile::ansi256);
+            renderLine(fromTheEnvelope, envelopePairs, channel, type, fromEnvelope, {}, style::Profile::ansi256);
+            ASSERT_EQ(fromAlone, fromTheEnvelope) << channel << " " << type << " " << payload;
+            ASSERT_EQ(alonePairs.size(), envelopePairs.size());
         }
     }
 }

@@ -8,9 +8,12 @@
 #include <string>
 
 #include "render/channels.hpp"
+#include "payload_text.hpp"
 
 namespace tarnel::render {
 namespace {
+
+using namespace payload_text;
 
 using namespace std::chrono;
 using style::Profile;

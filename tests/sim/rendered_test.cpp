@@ -49,8 +49,8 @@ const Rendered& rendered() {
         Rendered r;
         r.played = testing::play(20260101, 5000);
         render::SwapPairs pairs;
-        const auto snapshot = feed::decodeEvent(r.played.snapshot);
-        if (snapshot) render::prefillSwapPairs(pairs, snapshot->Data);
+        feed::eventView snapshot;
+        if (feed::decodeEventView(r.played.snapshot, snapshot)) render::prefillSwapPairs(pairs, snapshot.Data);
         const auto now = std::chrono::sys_days{std::chrono::May / 1 / 2024} + std::chrono::hours(12);
         for (const auto& step : r.played.steps) {
             auto e = feed::decodeEvent(step.envelope);

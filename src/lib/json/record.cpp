@@ -22,22 +22,48 @@ Status Record::decode(std::string_view doc) const {
         int depth = 0;
         const Binding* current = nullptr;  // the field of the member being read
         const char* start = nullptr;       // where its container value began
+        // The members of a Scanned field's object, at the depth below.
+        detail::MemberRecorder recorder{nullptr, 2, {}, nullptr};
+        std::vector<Member>* pending = nullptr;  // a Scanned field's list, its value not begun
 
         void open(const char* at) {
-            if (depth == 1 && current != nullptr) start = at;
+            if (depth == 1 && current != nullptr) {
+                start = at;
+                if (pending != nullptr && *at == '{') recorder.out = pending;
+                pending = nullptr;
+            }
+            recorder.open(at, depth);
             ++depth;
         }
         void close(const char* at, bool) {
             --depth;
-            if (depth == 1 && current != nullptr)
-                take({detail::kindOf(*start), std::string_view(start, static_cast<std::size_t>(at + 1 - start))});
+            recorder.close(at, depth);
+            if (depth == 1) {
+                recorder.out = nullptr;
+                if (current != nullptr)
+                    take({detail::kindOf(*start), std::string_view(start, static_cast<std::size_t>(at + 1 - start))});
+            }
         }
         void item(bool) {}
         void key(std::string_view token) {
-            if (depth == 1) current = record.select(token);
+            if (depth == 1) {
+                current = record.select(token);
+                if (current != nullptr && current->type == Type::scanned) {
+                    // A later member of the same name replaces the earlier.
+                    pending = &static_cast<Scanned*>(current->target)->members_;
+                    pending->clear();
+                }
+            } else {
+                recorder.keyAt(token, depth);
+            }
         }
         void scalar(std::string_view token) {
-            if (depth == 1 && current != nullptr) take({detail::kindOf(token.front()), token});
+            if (depth == 1 && current != nullptr) {
+                pending = nullptr;
+                take({detail::kindOf(token.front()), token});
+            } else {
+                recorder.scalar(token, depth);
+            }
         }
         void take(const Value& v) {
             if (v.kind == Kind::null && !takesAny(current->type)) {
@@ -54,7 +80,12 @@ Status Record::decode(std::string_view doc) const {
     } sink(*this);
 
     std::string_view raw;
-    if (!detail::walk(doc, sink, raw)) return Status::invalid;
+    if (!detail::walk(doc, sink, raw)) {
+        for (std::size_t i = 0; i < count_; ++i) {
+            if (bindings_[i].type == Type::scanned) static_cast<Scanned*>(bindings_[i].target)->members_.clear();
+        }
+        return Status::invalid;
+    }
     const Kind kind = detail::kindOf(raw.front());
     if (kind == Kind::null) return Status::ok;
     if (kind != Kind::object) return Status::mismatch;
@@ -110,6 +141,14 @@ bool Record::store(const Binding& b, const Value& v) {
         *static_cast<Value*>(b.target) = v;
         return true;
     }
+    if (b.type == Type::scanned) {
+        // The members were recorded while the document was walked.
+        Scanned& s = *static_cast<Scanned*>(b.target);
+        s.valid_ = true;
+        s.value_ = v;
+        s.bytes_ = v.raw;
+        return true;
+    }
     if (v.kind == Kind::null) return true;
     switch (b.type) {
         case Type::string:
@@ -134,9 +173,19 @@ bool Record::store(const Binding& b, const Value& v) {
             return true;
         case Type::raw:
         case Type::value:
+        case Type::scanned:
             break;
     }
     return true;
+}
+
+// A Scanned field taken from a value no scan recorded the members of: they
+// are walked here.
+void Record::walkMembers(Scanned& target, const Value& v) {
+    target.members_.clear();
+    Members inner(v);
+    Member m;
+    while (inner.next(m.key, m.value)) target.members_.push_back(m);
 }
 
 Status Record::decode(const Value& v) const {
@@ -148,7 +197,27 @@ Status Record::decode(const Value& v) const {
     Value value;
     while (members.next(key, value)) {
         const Binding* b = select(key);
-        if (b != nullptr && !store(*b, value)) status = Status::mismatch;
+        if (b == nullptr) continue;
+        if (b->type == Type::scanned) walkMembers(*static_cast<Scanned*>(b->target), value);
+        if (!store(*b, value)) status = Status::mismatch;
+    }
+    return status;
+}
+
+Status Record::decode(const Scanned& doc) const {
+    if (!doc.valid()) return Status::invalid;
+    if (doc.kind() == Kind::null) return Status::ok;
+    if (doc.kind() != Kind::object) return Status::mismatch;
+    return decodeMembers(doc.members());
+}
+
+Status Record::decodeMembers(std::span<const Member> members) const {
+    Status status = Status::ok;
+    for (const Member& m : members) {
+        const Binding* b = select(m.key);
+        if (b == nullptr) continue;
+        if (b->type == Type::scanned) walkMembers(*static_cast<Scanned*>(b->target), m.value);
+        if (!store(*b, m.value)) status = Status::mismatch;
     }
     return status;
 }

@@ -17,19 +17,22 @@
 // Types: a string field takes a JSON string (decoded), and so does a Text
 // field; an int64 field an integer literal within 64 bits (1.0, 1e3 and
 // out-of-range numbers do not fit); a bool field true or false; a Raw or
-// Value field any value, byte for byte.
+// Value field any value, byte for byte; a Scanned field any value too, with
+// the members of an object recorded in the same pass.
 //
 // Fields are bound by pointer: the targets must outlive the Record, and the
 // names must stay valid (string literals, typically). Decoding allocates
 // nothing of its own; only the targets grow when text is stored in them.
 
-#include <cstdint>
-#include <string>
-#include <string_view>
 #include <array>
 #include <cassert>
 #include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
 
+#include "lib/json/scanned.hpp"
 #include "lib/json/value.hpp"
 
 namespace tarnel::json {
@@ -66,17 +69,24 @@ public:
     // The value as scanned, kind and exact bytes: a view into the document,
     // valid while its bytes are.
     Record& field(std::string_view name, Value& target) { return bind(name, Type::value, &target); }
+    // The value with its members, as Scanned::scan would give them, found in
+    // the one pass over the document. A document that proves invalid may
+    // leave the field's member list emptied.
+    Record& field(std::string_view name, Scanned& target) { return bind(name, Type::scanned, &target); }
 
     // The whole document: an object fills the fields; null changes nothing
     // (ok); any other value is a mismatch.
     Status decode(std::string_view doc) const;
     // An already scanned value, as above.
     Status decode(const Value& v) const;
+    // A value scanned with its members: the fields are picked from the
+    // recorded members, the bytes are not walked again.
+    Status decode(const Scanned& doc) const;
 
 private:
-    enum class Type { string, int64, boolean, raw, value, text };
-    // Raw and Value fields take any value, null included.
-    static bool takesAny(Type t) { return t == Type::raw || t == Type::value; }
+    enum class Type { string, int64, boolean, raw, value, text, scanned };
+    // Raw, Value and Scanned fields take any value, null included.
+    static bool takesAny(Type t) { return t == Type::raw || t == Type::value || t == Type::scanned; }
     struct Binding {
         std::string_view name;
         Type type;
@@ -99,6 +109,8 @@ private:
     // without regard to case; nullptr when none does.
     const Binding* select(std::string_view key) const;
     static bool store(const Binding& b, const Value& v);
+    Status decodeMembers(std::span<const Member> members) const;
+    static void walkMembers(Scanned& target, const Value& v);
     static bool fits(const Binding& b, const Value& v);
 
     static constexpr std::size_t maxFields = 16;

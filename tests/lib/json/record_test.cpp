@@ -258,5 +258,87 @@ TEST(Record, DecodesAnAlreadyScannedValue) {
     EXPECT_EQ(ids, (std::vector<std::string>{"A:BTC.BTC", "B:", ":"}));
 }
 
+
+// What a Scanned field holds, as text: kind, bytes and each member.
+std::string describe(const Scanned& s) {
+    if (!s.valid()) return "invalid";
+    std::string out = std::to_string(static_cast<int>(s.kind())) + " " + std::string(s.bytes());
+    for (const Member& m : s.members()) out += " | " + std::string(m.key) + "=" + std::string(m.value.raw);
+    return out;
+}
+
+TEST(Record, AScannedFieldRecordsItsMembersInTheSamePass) {
+    struct Case {
+        std::string doc;
+        Status status;
+        std::string data;  // describe() of the field, after an earlier document filled it
+    };
+    const std::vector<Case> cases = {
+        {R"({"data":{"a":1,"b":[1,{"c":2}],"d":"x\"y","e":{}}})", Status::ok,
+         R"(5 {"a":1,"b":[1,{"c":2}],"d":"x\"y","e":{}} | "a"=1 | "b"=[1,{"c":2}] | "d"="x\"y" | "e"={})"},
+        // A "data" deeper down is no concern of the envelope's.
+        {R"({"x":{"data":{"q":1}},"data":{"a":true},"y":[{"data":2}]})", Status::ok, R"(5 {"a":true} | "a"=true)"},
+        // The later of two members wins, its members only.
+        {R"({"data":{"a":1},"DATA":{"b":2}})", Status::ok, R"(5 {"b":2} | "b"=2)"},
+        {R"({"data":{"a":1},"data":7})", Status::ok, "2 7"},
+        {R"({"data":[{"a":1}]})", Status::ok, R"(4 [{"a":1}])"},
+        {R"({"data":null})", Status::ok, "0 null"},
+        {R"({"data":{"a":1,"a":2}})", Status::ok, R"(5 {"a":1,"a":2} | "a"=1 | "a"=2)"},
+        // Absent: left as it was, here emptied beforehand as the feed's reader does.
+        {R"({"channel":"x"})", Status::ok, "0 "},
+        {R"({"data":{"a":1},"b":)", Status::invalid, "0 "},
+    };
+    Scanned data;
+    for (const Case& c : cases) {
+        Record r;
+        r.field("data", data);
+        // Something else first, so that nothing of it may stay.
+        ASSERT_EQ(r.decode(std::string_view(R"({"data":{"stale":1,"old":[2]}})")), Status::ok);
+        data.clear();
+        EXPECT_EQ(r.decode(std::string_view(c.doc)), c.status) << c.doc;
+        if (c.status == Status::ok) {
+            EXPECT_EQ(describe(data), c.data) << c.doc;
+            // The same as a scan of the value alone, and as the walk over
+            // the already scanned document.
+            Scanned alone;
+            if (!data.bytes().empty()) {
+                ASSERT_TRUE(alone.scan(data.bytes())) << c.doc;
+                EXPECT_EQ(describe(alone), describe(data)) << c.doc;
+            }
+            Scanned walked;
+            Record byWalk;
+            byWalk.field("data", walked);
+            EXPECT_EQ(byWalk.decode(*parse(c.doc)), Status::ok) << c.doc;
+            EXPECT_EQ(describe(walked), describe(data)) << c.doc;
+        } else {
+            EXPECT_TRUE(data.members().empty()) << c.doc;
+        }
+    }
+}
+
+TEST(Record, DecodesTheMembersAScanRecorded) {
+    Scanned doc;
+    ASSERT_TRUE(doc.scan(R"( {"Count":3,"count":"x","name":"a\u0062","skip":{"count":9}} )"));
+    std::int64_t count = 0;
+    std::string name;
+    Record r;
+    r.field("count", count).field("name", name);
+    // "Count" folds onto count and is taken; the later "count" is a string
+    // that does not fit: a mismatch, and the field keeps 3, as when the
+    // bytes are decoded. The nested "count" is no member of the top level.
+    EXPECT_EQ(r.decode(doc), Status::mismatch);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(name, "ab");
+
+    Scanned bad;
+    EXPECT_FALSE(bad.scan("{\"a\":"));
+    EXPECT_EQ(r.decode(bad), Status::invalid);
+    EXPECT_EQ(bad.bytes(), "{\"a\":");
+    Scanned list;
+    ASSERT_TRUE(list.scan("[1]"));
+    EXPECT_EQ(r.decode(list), Status::mismatch);
+    EXPECT_EQ(r.decode(Scanned{}), Status::ok);
+}
+
 }  // namespace
 }  // namespace tarnel::json

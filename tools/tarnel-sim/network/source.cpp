@@ -61,16 +61,16 @@ public:
     }
 
 private:
-    bool wanted(const std::string& line) const {
-        const auto envelope = feed::decodeEventView(line);
-        if (!envelope) return true;
+    bool wanted(const std::string& line) {
+        if (!feed::decodeEventView(line, envelope_)) return true;
         for (std::size_t i = 0; i < feed::knownChannels.size(); ++i) {
-            if (feed::knownChannels[i] == envelope->Channel) return (channels_ & (1u << i)) != 0;
+            if (feed::knownChannels[i] == envelope_.Channel) return (channels_ & (1u << i)) != 0;
         }
         return false;
     }
 
     std::ifstream file_;
+    feed::eventView envelope_;
     ChannelMask channels_;
     std::uint64_t line_ = 0;
 };

@@ -1,0 +1,53 @@
+#include "lib/json/scanned.hpp"
+
+#include "lib/json/scan.hpp"
+
+namespace tarnel::json {
+
+namespace detail {
+
+void MemberRecorder::close(const char* at, int depthAfter) {
+    if (out != nullptr && depthAfter == base)
+        out->push_back({key, {kindOf(*start), std::string_view(start, static_cast<std::size_t>(at + 1 - start))}});
+}
+
+void MemberRecorder::scalar(std::string_view token, int depth) {
+    if (out != nullptr && depth == base) out->push_back({key, {kindOf(token.front()), token}});
+}
+
+}  // namespace detail
+
+bool Scanned::scan(std::string_view doc) {
+    clear();
+    bytes_ = doc;
+    struct Sink {
+        detail::MemberRecorder recorder;
+        std::vector<Member>* members;
+        int depth = 0;
+
+        void open(const char* at) {
+            // The top level's members, when it is an object.
+            if (depth == 0 && *at == '{') recorder.out = members;
+            recorder.open(at, depth);
+            ++depth;
+        }
+        void close(const char* at, bool) {
+            --depth;
+            recorder.close(at, depth);
+        }
+        void item(bool) {}
+        void key(std::string_view token) { recorder.keyAt(token, depth); }
+        void scalar(std::string_view token) { recorder.scalar(token, depth); }
+    } sink{{nullptr, 1, {}, nullptr}, &members_};
+
+    std::string_view raw;
+    if (!detail::walk(doc, sink, raw)) {
+        members_.clear();
+        valid_ = false;
+        return false;
+    }
+    value_ = Value{detail::kindOf(raw.front()), raw};
+    return true;
+}
+
+}  // namespace tarnel::json
