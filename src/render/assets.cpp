@@ -19,21 +19,25 @@ std::string shortAsset(std::string_view asset) {
 }
 
 std::string shortAmount(std::string_view amount) {
-    constexpr std::size_t decimals = 8;
-    if (amount.empty() || amount == "0") return "0";
     std::string out;
-    if (amount.size() <= decimals) {
-        out = "0.";
+    appendShortAmount(out, amount);
+    return out;
+}
+
+void appendShortAmount(std::string& out, std::string_view amount) {
+    constexpr std::size_t decimals = 8;
+    if (amount.empty() || amount == "0") {
+        out += '0';
+    } else if (amount.size() <= decimals) {
+        out += "0.";
         out.append(decimals - amount.size(), '0');
         out += amount;
-        return out;
+    } else {
+        const std::size_t point = amount.size() - decimals;
+        out += amount.substr(0, point);
+        out += '.';
+        out += amount.substr(point, 2);
     }
-    const std::size_t point = amount.size() - decimals;
-    out.reserve(point + 3);
-    out += amount.substr(0, point);
-    out += '.';
-    out += amount.substr(point, 2);
-    return out;
 }
 
 }  // namespace tarnel::render

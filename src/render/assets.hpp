@@ -12,6 +12,8 @@ std::string shortAsset(std::string_view asset);
 // A decimal integer with 8 implied decimal places, by length alone:
 // "" and "0" → "0", "5" → "0.00000005", "123456789" → "1.23" (truncated).
 std::string shortAmount(std::string_view amount);
+// The same, appended to `out`.
+void appendShortAmount(std::string& out, std::string_view amount);
 
 // Cut before the first "-" unless the text begins with it.
 std::string_view cutAtDash(std::string_view s);

@@ -6,10 +6,10 @@
 
 namespace tarnel::render {
 
-std::string snapshotBody(style::Profile profile) { return dimStyle.render("snapshot received", profile); }
+void snapshotBody(std::string& out, style::Profile profile) { dimStyle.renderTo(out, "snapshot received", profile); }
 
 // The cut counts bytes and may split a character; scrubbing comes after it so
 // that a replacement character is never split.
-std::string fallbackBody(std::string_view data) { return text::sanitize(text::cutBytes(data, 80)); }
+void fallbackBody(std::string& out, std::string_view data) { text::appendSanitized(out, text::cutBytes(data, 80)); }
 
 }  // namespace tarnel::render

@@ -5,20 +5,50 @@
 #include <string>
 #include <string_view>
 
+#include "lib/style/style.hpp"
 #include "lib/text/controls.hpp"
 #include "lib/text/utf8.hpp"
+#include "render/assets.hpp"
 
 namespace tarnel::render {
 
 // Appends feed text scrubbed of controls and padded on the right to `width`
-// code points: the same text as padRight(sanitize(feedText), width), without
-// the copies when the text is clean, as it nearly always is.
+// code points: the same text as padRight(sanitize(feedText), width), with no
+// copy on the way. The scrub keeps the count of code points, so the padding
+// is counted on the text as given.
 inline void appendColumn(std::string& out, std::string_view feedText, std::size_t width) {
     if (text::isClean(feedText)) {
         text::appendPadRight(out, feedText, width);
-    } else {
-        text::appendPadRight(out, text::sanitize(feedText), width);
+        return;
     }
+    text::appendSanitized(out, feedText);
+    if (const std::size_t n = text::codePoints(feedText); n < width) out.append(width - n, ' ');
+}
+
+// The short form of a feed amount (appendShortAmount), as a column: the
+// short form is built in place, then scrubbed and padded.
+inline void appendAmountColumn(std::string& out, std::string_view amount, std::size_t width) {
+    const std::size_t start = out.size();
+    appendShortAmount(out, amount);
+    text::sanitizeFrom(out, start);
+    if (const std::size_t n = text::codePoints(std::string_view(out).substr(start)); n < width)
+        out.append(width - n, ' ');
+}
+
+// The same inside a style, for one line of the program's own.
+inline void appendColumn(std::string& out, const style::Style& style, std::string_view feedText, std::size_t width,
+                         style::Profile profile) {
+    style.open(out, profile);
+    appendColumn(out, feedText, width);
+    style.close(out, profile);
+}
+
+// Feed text scrubbed of controls, inside a style.
+inline void appendSanitized(std::string& out, const style::Style& style, std::string_view feedText,
+                            style::Profile profile) {
+    style.open(out, profile);
+    text::appendSanitized(out, feedText);
+    style.close(out, profile);
 }
 
 }  // namespace tarnel::render

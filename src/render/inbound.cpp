@@ -9,7 +9,7 @@
 
 namespace tarnel::render {
 
-std::string inboundBody(std::string_view /*type*/, const json::Scanned& data, style::Profile profile) {
+void inboundBody(std::string& out, std::string_view /*type*/, const json::Scanned& data, style::Profile profile) {
     json::Text chain, gasRate, gasRateUnits, address;
     bool halted = false;
     bool outboundFee = false;
@@ -22,15 +22,12 @@ std::string inboundBody(std::string_view /*type*/, const json::Scanned& data, st
         .field("outbound_fee", outboundFee);
     r.decode(data);
 
-    std::string body;
-    body.reserve(64);
-    appendColumn(body, chain.view, 5);
-    body += "  ";
-    (halted ? badStyle : goodStyle).renderTo(body, halted ? "HALTED" : "active", profile);
-    body += "  ";
-    dimStyle.renderTo(body, "G", profile);
-    text::appendSanitized(body, gasRate.view);
-    return body;
+    appendColumn(out, chain.view, 5);
+    out += "  ";
+    (halted ? badStyle : goodStyle).renderTo(out, halted ? "HALTED" : "active", profile);
+    out += "  ";
+    dimStyle.renderTo(out, "G", profile);
+    text::appendSanitized(out, gasRate.view);
 }
 
 }  // namespace tarnel::render

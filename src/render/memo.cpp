@@ -181,8 +181,6 @@ bool looksLikeContract(std::string_view s) {
     return contains(s, "-0X") || contains(s, "-0x") || (s.starts_with(".") && contains(s, "-"));
 }
 
-std::string decodeMemo(std::string_view tx) { return decodeMemo(tx, style::outputProfile()); }
-
 std::string decodeMemo(std::string_view tx, style::Profile profile) {
     std::string decoded;
     if (!text::base64Decode(tx, decoded)) {
@@ -227,6 +225,8 @@ std::string decodeMemo(std::string_view tx, style::Profile profile) {
     plain += "...";
     return dimStyle.render(plain, profile);
 }
+
+void appendMemo(std::string& out, std::string_view tx, style::Profile profile) { out += decodeMemo(tx, profile); }
 
 bool namesNoisyType(std::string_view summary) {
     // Every noisy type begins with "Msg": only where the summary has one can

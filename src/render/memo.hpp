@@ -30,8 +30,9 @@ inline constexpr std::array<std::string_view, 11> noisyMsgTypes = {
     "MsgSetNodeKeys",    "MsgSetIPAddress",      "MsgSetVersion"};
 
 // The one-line summary of a transaction given as standard base64.
-std::string decodeMemo(std::string_view tx);
 std::string decodeMemo(std::string_view tx, style::Profile profile);
+// The same, appended to `out`.
+void appendMemo(std::string& out, std::string_view tx, style::Profile profile);
 
 bool isTCMemo(std::string_view text);
 // Drops one stray byte that an encoding left in front of a memo.

@@ -6,14 +6,14 @@
 
 namespace tarnel::render {
 
-std::string mempoolBody(const json::Scanned& data, bool& noisy, style::Profile profile) {
+void mempoolBody(std::string& out, const json::Scanned& data, bool& noisy, style::Profile profile) {
     json::Text tx;
     json::Record r;
     r.field("tx", tx);
     r.decode(data);
-    std::string body = decodeMemo(tx.view, profile);
-    noisy = namesNoisyType(body);
-    return body;
+    const std::size_t start = out.size();
+    appendMemo(out, tx.view, profile);
+    noisy = namesNoisyType(std::string_view(out).substr(start));
 }
 
 }  // namespace tarnel::render

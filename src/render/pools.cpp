@@ -10,7 +10,7 @@
 
 namespace tarnel::render {
 
-std::string poolsBody(std::string_view /*type*/, const json::Scanned& data, style::Profile profile) {
+void poolsBody(std::string& out, std::string_view /*type*/, const json::Scanned& data, style::Profile profile) {
     json::Text asset, balanceRune, balanceAsset, status, poolAPY;
     json::Record r;
     r.field("asset", asset)
@@ -21,20 +21,17 @@ std::string poolsBody(std::string_view /*type*/, const json::Scanned& data, styl
     r.decode(data);
 
     // Pools show the chain too: ETH.USDC, not USDC.
-    std::string body;
-    body.reserve(96);
-    appendColumn(body, cutAtDash(asset.view), 14);
-    body += ' ';
-    dimStyle.renderTo(body, "R", profile);
-    appendColumn(body, shortAmount(balanceRune.view), 14);
-    body += ' ';
-    dimStyle.renderTo(body, "A", profile);
-    appendColumn(body, shortAmount(balanceAsset.view), 14);
+    appendColumn(out, cutAtDash(asset.view), 14);
+    out += ' ';
+    dimStyle.renderTo(out, "R", profile);
+    appendAmountColumn(out, balanceRune.view, 14);
+    out += ' ';
+    dimStyle.renderTo(out, "A", profile);
+    appendAmountColumn(out, balanceAsset.view, 14);
     if (status.view != "Available") {
-        body += "  ";
-        warnStyle.renderTo(body, text::sanitize(status.view), profile);
+        out += "  ";
+        appendSanitized(out, warnStyle, status.view, profile);
     }
-    return body;
 }
 
 }  // namespace tarnel::render

@@ -26,15 +26,6 @@ void appendUtcClock(std::string& out, std::chrono::system_clock::time_point now)
     out.append(text, sizeof text);
 }
 
-// Feed text padded to `width` code points, scrubbed of controls. Each control
-// is one code point and becomes one U+FFFD, so the padding is the same
-// before and after the scrub.
-std::string column(std::string_view feedText, std::size_t width) {
-    std::string out;
-    appendColumn(out, feedText, width);
-    return out;
-}
-
 const style::Style& typeStyle(std::string_view type) {
     return type == "new" || type == "new_tx" || type == "complete" ? goodStyle
            : type == "remove"                                       ? badStyle
@@ -42,23 +33,31 @@ const style::Style& typeStyle(std::string_view type) {
 }
 
 void appendType(std::string& out, std::string_view type, style::Profile profile) {
-    typeStyle(type).renderTo(out, column(type == "new_tx" ? "new" : type, 9), profile);
+    appendColumn(out, typeStyle(type), type == "new_tx" ? "new" : type, 9, profile);
 }
 
-std::string body(SwapPairs& swapPairs, std::string_view channel, std::string_view type, const json::Scanned& data,
-                 bool& noisy, style::Profile profile) {
+void appendBody(std::string& out, SwapPairs& swapPairs, std::string_view channel, std::string_view type,
+                const json::Scanned& data, bool& noisy, style::Profile profile) {
     const bool snapshot = type == "snapshot";
-    if (channel == "mempool") return mempoolBody(data, noisy, profile);
-    if (channel == "swaps") {
+    if (channel == "mempool") {
+        mempoolBody(out, data, noisy, profile);
+    } else if (channel == "swaps") {
         // The swaps formatter sees snapshots too: it keeps the pair memory.
-        std::string swaps = swapsBody(swapPairs, type, data, profile);
-        if (snapshot) return snapshotBody(profile);
-        return swaps;
+        swapsBody(out, swapPairs, type, data, profile);
+        if (snapshot) snapshotBody(out, profile);
+    } else if (channel == "mimir" || channel == "pools" || channel == "inbound") {
+        if (snapshot) {
+            snapshotBody(out, profile);
+        } else if (channel == "mimir") {
+            mimirBody(out, type, data, noisy);
+        } else if (channel == "pools") {
+            poolsBody(out, type, data, profile);
+        } else {
+            inboundBody(out, type, data, profile);
+        }
+    } else {
+        fallbackBody(out, data.bytes());
     }
-    if (channel == "mimir") return snapshot ? snapshotBody(profile) : mimirBody(type, data, noisy);
-    if (channel == "pools") return snapshot ? snapshotBody(profile) : poolsBody(type, data, profile);
-    if (channel == "inbound") return snapshot ? snapshotBody(profile) : inboundBody(type, data, profile);
-    return fallbackBody(data.bytes());
 }
 
 }  // namespace
@@ -78,21 +77,17 @@ rendered render(SwapPairs& swapPairs, std::string_view channel, std::string_view
 
 bool renderLine(std::string& out, SwapPairs& swapPairs, std::string_view channel, std::string_view type,
                 const json::Scanned& data, std::chrono::system_clock::time_point now, style::Profile profile) {
-    bool noisy = false;
-    const std::string text = body(swapPairs, channel, type, data, noisy, profile);
-
-    std::string clock;
-    appendUtcClock(clock, now);
-
-    // Four styled columns of a few dozen bytes plus the body.
-    out.reserve(out.size() + 96 + channel.size() + type.size() + text.size());
-    dimStyle.renderTo(out, clock, profile);
+    // Every piece is written where it goes: no piece is built on its own.
+    dimStyle.open(out, profile);
+    appendUtcClock(out, now);
+    dimStyle.close(out, profile);
     out.push_back(' ');
-    channelStyle(channel).renderTo(out, column(channel, 8), profile);
+    appendColumn(out, channelStyle(channel), channel, 8, profile);
     out.push_back(' ');
     appendType(out, type, profile);
     out.push_back(' ');
-    out.append(text);
+    bool noisy = false;
+    appendBody(out, swapPairs, channel, type, data, noisy, profile);
     return noisy;
 }
 

@@ -31,11 +31,22 @@ const std::map<std::string, std::string, std::less<>> channelColors = [] {
     return colors;
 }();
 
-style::Style channelStyle(std::string_view channel) {
-    for (const auto& [name, color] : channelColorTable) {
-        if (name == channel) return style::Style().foreground(color);
+namespace {
+
+constexpr std::array<style::Style, channelColorTable.size()> channelStyles = [] {
+    std::array<style::Style, channelColorTable.size()> styles{};
+    for (std::size_t i = 0; i < channelColorTable.size(); ++i) styles[i].foreground(channelColorTable[i].second);
+    return styles;
+}();
+constexpr style::Style otherChannelStyle = style::Style().foreground(otherChannelColor);
+
+}  // namespace
+
+const style::Style& channelStyle(std::string_view channel) {
+    for (std::size_t i = 0; i < channelColorTable.size(); ++i) {
+        if (channelColorTable[i].first == channel) return channelStyles[i];
     }
-    return style::Style().foreground(otherChannelColor);
+    return otherChannelStyle;
 }
 
 }  // namespace tarnel::render

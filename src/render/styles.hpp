@@ -18,9 +18,9 @@ extern const style::Style warnStyle;  // foreground 186
 // Channel name to palette index; any other name takes 245.
 extern const std::map<std::string, std::string, std::less<>> channelColors;
 
-// A style with the channel's foreground and nothing else. Allocation-free; it
-// reads the same table channelColors is built from, so it is safe to call
-// before any other static object is ready.
-style::Style channelStyle(std::string_view channel);
+// A style with the channel's foreground and nothing else: one of a few
+// constants, built before any other static object is ready from the same
+// table channelColors is built from.
+const style::Style& channelStyle(std::string_view channel);
 
 }  // namespace tarnel::render

@@ -66,7 +66,13 @@ void appendNumber(std::string& out, std::int64_t n, bool padLeft, std::size_t wi
     }
 }
 
-std::string bodyOf(SwapPairs& swapPairs, std::string_view type, const json::Scanned& data, style::Profile profile) {
+// Whether an amount's short form is "0".
+bool isZero(std::string_view amount) { return amount.empty() || amount == "0"; }
+
+}  // namespace
+
+void swapsBody(std::string& out, SwapPairs& swapPairs, std::string_view type, const json::Scanned& data,
+               style::Profile profile) {
     SwapPayload p;
     decodeSwap(data, p);
     const std::string_view txId = p.txId.view;
@@ -87,47 +93,36 @@ std::string bodyOf(SwapPairs& swapPairs, std::string_view type, const json::Scan
     } else {
         pair = fromAssets();
     }
+    if (type == "snapshot") return;  // the line shows "snapshot received"; only the memory mattered
 
-    std::string body;
-    body.reserve(128);
-    hashStyle(shortId).renderTo(body, text::sanitize(shortId), profile);
-    body += "  ";
-    appendColumn(body, pair, 20);
+    appendSanitized(out, hashStyle(shortId), shortId, profile);
+    out += "  ";
+    appendColumn(out, pair, 20);
 
     if (type == "new") {
-        body += "  deposit=";
-        text::appendSanitized(body, shortAmount(p.deposit.view));
+        out += "  deposit=";
+        const std::size_t start = out.size();
+        appendShortAmount(out, p.deposit.view);
+        text::sanitizeFrom(out, start);
     } else if (type == "complete") {
-        body += "  ";
-        goodStyle.renderTo(body, "done", profile);
+        out += "  ";
+        goodStyle.renderTo(out, "done", profile);
         swapPairs.remove(txId);
-    } else if (type == "snapshot") {
-        return "";  // the line shows "snapshot received"; only the memory mattered
     } else {
-        const std::string i = shortAmount(p.in.view);
-        const std::string o = shortAmount(p.out.view);
-        if (i != "0" || o != "0") {
-            body += "  in=";
-            appendColumn(body, i, 10);
-            body += " out=";
-            appendColumn(body, o, 10);
+        if (!isZero(p.in.view) || !isZero(p.out.view)) {
+            out += "  in=";
+            appendAmountColumn(out, p.in.view, 10);
+            out += " out=";
+            appendAmountColumn(out, p.out.view, 10);
         }
-        body += "  ";
-        appendNumber(body, p.count, true, 3);
-        body += '/';
-        appendNumber(body, p.quantity, false, 3);
-        body += "  ";
-        appendNumber(body, percent(p.count, p.quantity), true, 3);
-        body += '%';
+        out += "  ";
+        appendNumber(out, p.count, true, 3);
+        out += '/';
+        appendNumber(out, p.quantity, false, 3);
+        out += "  ";
+        appendNumber(out, percent(p.count, p.quantity), true, 3);
+        out += '%';
     }
-    return body;
-}
-
-}  // namespace
-
-std::string swapsBody(SwapPairs& swapPairs, std::string_view type, const json::Scanned& data,
-                      style::Profile profile) {
-    return bodyOf(swapPairs, type, data, profile);
 }
 
 void prefillSwapPairs(SwapPairs& swapPairs, const json::Scanned& data) {

@@ -50,19 +50,19 @@ TEST(DecodeMemo, WorkedSummaries) {
         {"rune as last run", {"/cosmos.bank.v1beta1.MsgSend", "thor1abcdef", "rune"}, pad("MsgSend") + "thor1abcdef"},
         {"contracts are no details", {"/types.MsgX", "ETH.USDC-0xABCDEF", ".a-bcdefg", "bc1qabcdef"}, pad("MsgX") + "bc1qabcdef"},
     };
-    for (const auto& c : cases) EXPECT_EQ(decodeMemo(txOf(c.runs)), c.summary) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(decodeMemo(txOf(c.runs), style::Profile::none), c.summary) << c.name;
 }
 
 TEST(DecodeMemo, LengthsOfDetailsAndWords) {
     // Details joined past 100 bytes: 97 and "...".
     std::vector<std::string> runs = {"/types.MsgThing"};
     for (int i = 0; i < 6; ++i) runs.push_back("thor1" + std::string(15, static_cast<char>('a' + i)));
-    const std::string summary = decodeMemo(txOf(runs));
+    const std::string summary = decodeMemo(txOf(runs), style::Profile::none);
     EXPECT_EQ(summary.size(), 23u + 100u);
     EXPECT_EQ(summary.substr(summary.size() - 3), "...");
 
     // Words past 120 bytes are cut with nothing added.
-    const std::string words = decodeMemo(txOf({std::string(70, 'w'), std::string(77, 'v')}));
+    const std::string words = decodeMemo(txOf({std::string(70, 'w'), std::string(77, 'v')}), style::Profile::none);
     EXPECT_EQ(words.size(), 120u);
     EXPECT_EQ(words.substr(70, 3), " | ");
 }
@@ -82,18 +82,18 @@ TEST(DecodeMemo, RunsEndAtEveryByteOutsidePrintableASCII) {
             bytes += "bbbbbbbbbbbbbbbbbbbb";
             const std::string expected =
                 c.stops ? std::string(at, 'a') + " | " + std::string(20, 'b') : bytes;
-            EXPECT_EQ(decodeMemo(text::base64Encode(bytes)), expected)
+            EXPECT_EQ(decodeMemo(text::base64Encode(bytes), style::Profile::none), expected)
                 << "byte " << int(static_cast<unsigned char>(c.byte)) << " after " << at << " bytes";
         }
     }
 }
 
 TEST(DecodeMemo, TextThatIsNotBase64IsShownAsItIs) {
-    EXPECT_EQ(decodeMemo("not base64!"), "not base64!");
-    EXPECT_EQ(decodeMemo(std::string(60, '!')), std::string(40, '!') + "...");
-    EXPECT_EQ(decodeMemo("a b"), "a b");
+    EXPECT_EQ(decodeMemo("not base64!", style::Profile::none), "not base64!");
+    EXPECT_EQ(decodeMemo(std::string(60, '!'), style::Profile::none), std::string(40, '!') + "...");
+    EXPECT_EQ(decodeMemo("a b", style::Profile::none), "a b");
     // ...but without control characters.
-    EXPECT_EQ(decodeMemo("\x1b[31m"), "\xEF\xBF\xBD[31m");
+    EXPECT_EQ(decodeMemo("\x1b[31m", style::Profile::none), "\xEF\xBF\xBD[31m");
 }
 
 TEST(MemoHelpers, Tables) {

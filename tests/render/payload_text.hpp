@@ -1,7 +1,8 @@
 #pragma once
 // The formatters take a payload as a scan found it; the tests write payloads
-// as text. These take the text, scan it and hand it on, so that a table of
-// cases reads as the feed's bytes.
+// as text and compare bodies as texts of their own. These take the text,
+// scan it and hand it on, and give the body alone, so that a table of cases
+// reads as the feed's bytes.
 
 #include <string>
 #include <string_view>
@@ -18,20 +19,31 @@ inline json::Scanned scanned(std::string_view bytes) {
     return s;
 }
 
+// The bodies as texts of their own.
 inline std::string poolsBody(std::string_view type, std::string_view data, style::Profile profile) {
-    return render::poolsBody(type, scanned(data), profile);
+    std::string out;
+    render::poolsBody(out, type, scanned(data), profile);
+    return out;
 }
 inline std::string inboundBody(std::string_view type, std::string_view data, style::Profile profile) {
-    return render::inboundBody(type, scanned(data), profile);
+    std::string out;
+    render::inboundBody(out, type, scanned(data), profile);
+    return out;
 }
 inline std::string swapsBody(SwapPairs& pairs, std::string_view type, std::string_view data, style::Profile profile) {
-    return render::swapsBody(pairs, type, scanned(data), profile);
+    std::string out;
+    render::swapsBody(out, pairs, type, scanned(data), profile);
+    return out;
 }
 inline std::string mimirBody(std::string_view type, std::string_view data, bool& noisy) {
-    return render::mimirBody(type, scanned(data), noisy);
+    std::string out;
+    render::mimirBody(out, type, scanned(data), noisy);
+    return out;
 }
 inline std::string mempoolBody(std::string_view data, bool& noisy, style::Profile profile) {
-    return render::mempoolBody(scanned(data), noisy, profile);
+    std::string out;
+    render::mempoolBody(out, scanned(data), noisy, profile);
+    return out;
 }
 inline void prefillSwapPairs(SwapPairs& pairs, std::string_view data) {
     render::prefillSwapPairs(pairs, scanned(data));

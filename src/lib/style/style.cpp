@@ -20,8 +20,6 @@ void appendNumber(std::string& out, int n) {
 
 }  // namespace
 
-std::string Style::render(std::string_view text) const { return render(text, outputProfile()); }
-
 std::string Style::render(std::string_view text, Profile profile) const {
     std::string out;
     // Room for "ESC[1;38;5;NNNm" and "ESC[0m".
@@ -40,12 +38,8 @@ void Style::renderTo(std::string& out, std::string_view text, Profile profile) c
     renderLine(out, text, profile);
 }
 
-void Style::renderLine(std::string& out, std::string_view line, Profile profile, std::size_t padding) const {
-    if (profile == Profile::none || (!bold_ && foreground_ < 0)) {
-        out.append(line);
-        out.append(padding, ' ');
-        return;
-    }
+void Style::open(std::string& out, Profile profile) const {
+    if (profile == Profile::none || (!bold_ && foreground_ < 0)) return;
     out.append("\x1b[");
     if (bold_) out.push_back('1');
     if (foreground_ >= 0) {
@@ -62,9 +56,18 @@ void Style::renderLine(std::string& out, std::string_view line, Profile profile,
         }
     }
     out.push_back('m');
+}
+
+void Style::close(std::string& out, Profile profile) const {
+    if (profile == Profile::none || (!bold_ && foreground_ < 0)) return;
+    out.append("\x1b[0m");
+}
+
+void Style::renderLine(std::string& out, std::string_view line, Profile profile, std::size_t padding) const {
+    open(out, profile);
     out.append(line);
     out.append(padding, ' ');
-    out.append("\x1b[0m");
+    close(out, profile);
 }
 
 // Tabs become four spaces and CR LF becomes LF; then every line is styled on

@@ -38,14 +38,18 @@ public:
         return *this;
     }
 
-    // The text rendered for the output's profile.
-    std::string render(std::string_view text) const;
-    // The text rendered for a given profile (tests, and callers that settled
-    // the profile themselves).
+    // The text rendered for a profile, which the caller settled (for
+    // standard output, with outputProfile).
     std::string render(std::string_view text, Profile profile) const;
     // The same, appended to `out`: no allocation of its own for a single line
     // without tabs or carriage returns when `out` has room.
     void renderTo(std::string& out, std::string_view text, Profile profile) const;
+    // The sequence that begins the style and the one that ends it, for a
+    // caller that writes one line of text between them itself (no tab, CR or
+    // line feed): open, the text, close gives what renderTo gives. Both
+    // write nothing where the style or the profile has no sequence.
+    void open(std::string& out, Profile profile) const;
+    void close(std::string& out, Profile profile) const;
 
     friend constexpr bool operator==(const Style&, const Style&) = default;
 

@@ -40,6 +40,13 @@ std::string sanitize(std::string_view s) {
     return out;
 }
 
+void sanitizeFrom(std::string& s, std::size_t start) {
+    if (start >= s.size() || isClean(std::string_view(s).substr(start))) return;
+    const std::string tail = s.substr(start);
+    s.resize(start);
+    appendSanitized(s, tail);
+}
+
 void appendSanitized(std::string& out, std::string_view s) {
     if (isClean(s)) {
         out.append(s);

@@ -16,6 +16,10 @@ std::string sanitize(std::string_view s);
 // The same, appended to `out`.
 void appendSanitized(std::string& out, std::string_view s);
 
+// The same for the end of `s` from `start` on, in place: for text appended
+// first and scrubbed after. Copies only when something changes.
+void sanitizeFrom(std::string& s, std::size_t start);
+
 // True when sanitize would change nothing (the common case: no copy needed).
 bool isClean(std::string_view s);
 
