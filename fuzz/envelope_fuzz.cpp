@@ -32,24 +32,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!owned) return 0;
 
     FUZZ_CHECK(owned->Channel == view->Channel && owned->Type == view->Type, message);
-    const json::Scanned& data = view->Data;
-    FUZZ_CHECK(owned->Data == data.bytes(), message);
+    const json::Scanned& payload = view->Data;
+    FUZZ_CHECK(owned->Data == payload.bytes(), message);
     FUZZ_CHECK(validUtf8(owned->Channel) && validUtf8(owned->Type), message);
-    if (data.bytes().empty()) {
-        FUZZ_CHECK(data.kind() == json::Kind::null && data.members().empty(), message);
+    if (payload.bytes().empty()) {
+        FUZZ_CHECK(payload.kind() == json::Kind::null && payload.members().empty(), message);
     } else {
         const std::string_view bytes(message);
-        FUZZ_CHECK(data.bytes().data() >= bytes.data() &&
-                       data.bytes().data() + data.bytes().size() <= bytes.data() + bytes.size(),
+        FUZZ_CHECK(payload.bytes().data() >= bytes.data() &&
+                       payload.bytes().data() + payload.bytes().size() <= bytes.data() + bytes.size(),
                    message);
         // The members recorded in the envelope's pass are those a scan of the
         // payload alone finds.
         json::Scanned alone;
-        FUZZ_CHECK(alone.scan(data.bytes()) && alone.kind() == data.kind() && alone.bytes() == data.bytes(),
+        FUZZ_CHECK(alone.scan(payload.bytes()) && alone.kind() == payload.kind() && alone.bytes() == payload.bytes(),
                    message);
-        FUZZ_CHECK(alone.members().size() == data.members().size(), message);
+        FUZZ_CHECK(alone.members().size() == payload.members().size(), message);
         for (std::size_t i = 0; i < alone.members().size(); ++i) {
-            const json::Member &a = alone.members()[i], &b = data.members()[i];
+            const json::Member &a = alone.members()[i], &b = payload.members()[i];
             FUZZ_CHECK(a.key.data() == b.key.data() && a.key == b.key && a.value.kind == b.value.kind &&
                            a.value.raw.data() == b.value.raw.data() && a.value.raw == b.value.raw,
                        message);

@@ -8,14 +8,21 @@ std::string_view cutAtDash(std::string_view s) {
 }
 
 std::string shortAsset(std::string_view asset) {
-    if (asset.empty()) return "?";
-    if (const std::size_t tilde = asset.find('~'); tilde != std::string_view::npos) {
-        std::string out(asset.substr(0, tilde + 1));
+    std::string out;
+    appendShortAsset(out, asset);
+    return out;
+}
+
+void appendShortAsset(std::string& out, std::string_view asset) {
+    if (asset.empty()) {
+        out += '?';
+    } else if (const std::size_t tilde = asset.find('~'); tilde != std::string_view::npos) {
+        out += asset.substr(0, tilde + 1);
         out += cutAtDash(asset.substr(tilde + 1));
-        return out;
+    } else {
+        if (const std::size_t dot = asset.find('.'); dot != std::string_view::npos) asset.remove_prefix(dot + 1);
+        out += cutAtDash(asset);
     }
-    if (const std::size_t dot = asset.find('.'); dot != std::string_view::npos) asset.remove_prefix(dot + 1);
-    return std::string(cutAtDash(asset));
 }
 
 std::string shortAmount(std::string_view amount) {

@@ -8,6 +8,8 @@ namespace tarnel::render {
 
 // "ETH.USDC-0X1234ABCD" → "USDC", "ETH~USDC-0X..." → "ETH~USDC", "" → "?".
 std::string shortAsset(std::string_view asset);
+// The same, appended to `out`.
+void appendShortAsset(std::string& out, std::string_view asset);
 
 // A decimal integer with 8 implied decimal places, by length alone:
 // "" and "0" → "0", "5" → "0.00000005", "123456789" → "1.23" (truncated).

@@ -4,7 +4,6 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <vector>
 
 #include "lib/text/base64.hpp"
 #include "lib/text/controls.hpp"
@@ -46,33 +45,40 @@ const char* skipPrintable(const char* p, const char* end) {
     return p;
 }
 
-// Maximal stretches of printable ASCII, at least three bytes long, in order.
-std::vector<std::string_view> printableRuns(std::string_view bytes) {
-    std::vector<std::string_view> runs;
-    // A run and the byte that ends it take at least four bytes.
-    runs.reserve(bytes.size() / (minRun + 1) + 1);
-    const char* const end = bytes.data() + bytes.size();
-    for (const char* at = bytes.data(); at != end;) {
-        const char* const stop = skipPrintable(at, end);
-        if (static_cast<std::size_t>(stop - at) >= minRun) runs.emplace_back(at, static_cast<std::size_t>(stop - at));
-        at = stop == end ? stop : stop + 1;
-    }
-    return runs;
-}
+// The maximal stretches of printable ASCII, at least three bytes long, in
+// order, found as they are asked for: nothing is stored.
+class Runs {
+public:
+    explicit Runs(std::string_view bytes) : at_(bytes.data()), end_(bytes.data() + bytes.size()) {}
 
-std::string typed(std::string_view type, std::string_view rest) {
-    std::string out;
-    out.reserve(typeWidth + 1 + rest.size());
+    bool next(std::string_view& run) {
+        while (at_ != end_) {
+            const char* const from = at_;
+            const char* const stop = skipPrintable(at_, end_);
+            at_ = stop == end_ ? stop : stop + 1;
+            if (static_cast<std::size_t>(stop - from) >= minRun) {
+                run = std::string_view(from, static_cast<std::size_t>(stop - from));
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    const char* at_;
+    const char* end_;
+};
+
+// The type padded to its column, a blank, and what follows it.
+void appendTypeColumn(std::string& out, std::string_view type) {
     text::appendPadRight(out, type, typeWidth);
     out += ' ';
-    out += rest;
-    return out;
 }
 
 // The message type a run names: a type URL names it after its last "."; a
-// bare word from its "Msg" to the next ".".
-void takeType(std::string_view run, std::string_view& type) {
-    if (!contains(run, "Msg")) return;
+// bare word from its "Msg" to the next ".". `msg`: where the run has "Msg".
+void takeType(std::string_view run, std::size_t msg, std::string_view& type) {
+    if (msg == std::string_view::npos) return;
     if (run.front() == '/') {
         std::string_view t = run.substr(1);
         if (const std::size_t dot = t.rfind('.'); dot != std::string_view::npos) t.remove_prefix(dot + 1);
@@ -80,68 +86,147 @@ void takeType(std::string_view run, std::string_view& type) {
         return;
     }
     if (!type.empty()) return;
-    std::string_view t = run.substr(run.find("Msg"));
+    std::string_view t = run.substr(msg);
     type = t.substr(0, t.find('.'));
 }
 
-std::string_view depositFallback(const std::vector<std::string_view>& runs) {
-    for (const std::string_view r : runs) {
-        if (isProtoWord(r) || r.front() == '/' || contains(r, "Msg")) continue;
-        if (contains(r, ":") || contains(r, "/")) return r;
+// What a MsgDeposit without a memo shows instead: the first run that reads
+// like an address or a path (not a protobuf word, no type URL, no "Msg").
+bool depositCandidate(std::string_view r, bool proto, bool msg) {
+    if (proto || r.front() == '/' || msg) return false;
+    return contains(r, ":") || contains(r, "/");
+}
+
+bool allDigits(std::string_view r) {
+    return std::all_of(r.begin(), r.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A list of texts with a separator, capped: once longer than `room` it
+// takes nothing more (what would follow is cut off anyway), and it never
+// grows more than a separator and a byte past it. It lives in a slot of
+// fixed size at the end of the line buffer.
+class Capped {
+public:
+    static constexpr std::size_t slack = 4;
+
+    Capped(char* slot, std::size_t room, std::string_view separator)
+        : slot_(slot), room_(room), separator_(separator) {}
+
+    bool full() const { return size_ > room_; }
+    void add(std::string_view text) {
+        if (full()) return;
+        if (size_ > 0) put(separator_);
+        put(text.substr(0, room_ + 1 - std::min(room_ + 1, size_)));
     }
+    std::string_view text() const { return {slot_, size_}; }
+
+private:
+    void put(std::string_view t) {
+        std::memcpy(slot_ + size_, t.data(), t.size());
+        size_ += t.size();
+    }
+
+    char* slot_;
+    std::size_t room_;
+    std::string_view separator_;
+    std::size_t size_ = 0;
+};
+
+constexpr std::size_t detailsRoom = 100, wordsRoom = 120;
+constexpr std::size_t detailsSlot = detailsRoom + Capped::slack, wordsSlot = wordsRoom + Capped::slack;
+
+// A detail worth showing of a run, or nothing; a JSON run is compacted into
+// `compacted`. `proto` and `msg` say what the run is, as a whole.
+std::string_view detailOf(std::string_view r, bool proto, bool msg, std::string& compacted) {
+    if (const std::size_t brace = r.find('{'); brace != std::string_view::npos) {
+        // From its first brace to its last: another text than the run's.
+        if (brace > 0) r.remove_prefix(brace);
+        if (contains(r, "}")) r = r.substr(0, r.rfind('}') + 1);
+        proto = isProtoWord(r);
+        msg = contains(r, "Msg");
+    }
+    if (r.size() < 6 || proto || r.front() == '/' || msg || looksLikeContract(r)) return {};
+    if (std::any_of(addressPrefixes.begin(), addressPrefixes.end(), [&](std::string_view p) { return r.starts_with(p); }))
+        return r;
+    if (r.front() == '{') {
+        compacted = compactJSON(r);
+        return compacted;
+    }
+    if (contains(r, ".") && !contains(r, " ")) return r;
     return {};
 }
 
-std::string sendFallback(const std::vector<std::string_view>& runs) {
-    for (std::size_t i = 0; i + 1 < runs.size(); ++i) {
-        if (runs[i] != "rune") continue;
-        const std::string_view amount = runs[i + 1];
-        if (!amount.empty() && std::all_of(amount.begin(), amount.end(), [](char c) { return c >= '0' && c <= '9'; }))
-            return shortAmount(amount) + " RUNE";
-    }
-    return {};
-}
-
-std::string details(const std::vector<std::string_view>& runs) {
-    std::string joined;
-    for (std::string_view r : runs) {
-        if (const std::size_t brace = r.find('{'); brace != std::string_view::npos && brace > 0) r.remove_prefix(brace);
-        if (!r.empty() && r.front() == '{' && contains(r, "}")) r = r.substr(0, r.rfind('}') + 1);
-
-        if (r.size() < 6 || isProtoWord(r) || r.front() == '/' || contains(r, "Msg") || looksLikeContract(r)) continue;
-        std::string_view detail;
-        std::string compacted;  // holds the detail of a JSON run
-        if (std::any_of(addressPrefixes.begin(), addressPrefixes.end(), [&](std::string_view p) { return r.starts_with(p); })) {
-            detail = r;
-        } else if (r.front() == '{') {
-            compacted = compactJSON(r);
-            detail = compacted;
-        } else if (contains(r, ".") && !contains(r, " ")) {
-            detail = r;
-        } else {
-            continue;
+// The summary of decoded transaction bytes, appended to `out`; `tx` is the
+// text they were decoded from. `slots` points to room for the details and
+// the words, apart from `out`'s text.
+void appendSummary(std::string& out, std::string_view decoded, char* slots, std::string_view tx,
+                   style::Profile profile) {
+    // One pass over the runs gathers all that any form of the summary shows:
+    // the memo (the longest wins: a run no longer than the memo cannot, and
+    // cleanMemo of r is r or r less its first byte), the type, and what the
+    // summary falls back on when there is no memo or no type.
+    std::string_view memo, type, deposit, sent, previous;
+    Capped details(slots, detailsRoom, "  "), words(slots + detailsSlot, wordsRoom, " | ");
+    std::string compacted;  // only for a run of JSON
+    Runs runs(decoded);
+    for (std::string_view r; runs.next(r); previous = r) {
+        if (r.size() > memo.size()) {
+            if (isTCMemo(r)) {
+                memo = r;
+            } else if (r.size() - 1 > memo.size() && isTCMemo(r.substr(1))) {
+                memo = r.substr(1);
+            }
         }
-        if (!joined.empty()) joined += "  ";
-        joined += detail;
+        const std::size_t msg = r.find("Msg");
+        takeType(r, msg, type);
+        if (!memo.empty()) continue;  // a memo, once found, is all that is shown
+        const bool proto = isProtoWord(r), hasMsg = msg != std::string_view::npos;
+        if (deposit.empty() && depositCandidate(r, proto, hasMsg)) deposit = r;
+        if (sent.empty() && previous == "rune" && allDigits(r)) sent = r;
+        if (!details.full()) {
+            if (const std::string_view d = detailOf(r, proto, hasMsg, compacted); !d.empty()) details.add(d);
+        }
+        if (type.empty() && !words.full() && r.size() >= 4 && r.front() != '/' && !proto) words.add(r);
     }
-    if (joined.size() > 100) {
-        joined.resize(97);
-        joined += "...";
-    }
-    return joined;
-}
 
-std::string words(const std::vector<std::string_view>& runs) {
-    std::string joined;
-    bool any = false;
-    for (const std::string_view r : runs) {
-        if (isProtoWord(r) || r.size() < 4 || r.front() == '/') continue;
-        if (any) joined += " | ";
-        joined += r;
-        any = true;
+    if (memo.empty() && type == "MsgDeposit") memo = deposit;
+    if (!memo.empty()) {
+        if (!type.empty()) appendTypeColumn(out, type);
+        out += cleanMemo(memo);
+        return;
     }
-    if (joined.size() > 120) joined.resize(120);
-    return joined;
+    if (type == "MsgSend" && !sent.empty()) {
+        // "N RUNE" begins with a digit and no memo prefix does: cleanMemo
+        // would leave it as it is.
+        appendTypeColumn(out, type);
+        appendShortAmount(out, sent);
+        out += " RUNE";
+        return;
+    }
+    if (!type.empty()) {
+        if (details.text().empty()) {
+            out += type;
+            return;
+        }
+        appendTypeColumn(out, type);
+        const std::string_view d = details.text();
+        if (d.size() > detailsRoom) {
+            out += d.substr(0, detailsRoom - 3);
+            out += "...";
+        } else {
+            out += d;
+        }
+        return;
+    }
+    if (!words.text().empty()) {
+        out += words.text().substr(0, wordsRoom);
+        return;
+    }
+    dimStyle.open(out, profile);
+    out += "tx ";
+    text::appendSanitized(out, text::cutBytes(tx, 24));
+    out += "...";
+    dimStyle.close(out, profile);
 }
 
 }  // namespace
@@ -182,51 +267,33 @@ bool looksLikeContract(std::string_view s) {
 }
 
 std::string decodeMemo(std::string_view tx, style::Profile profile) {
-    std::string decoded;
-    if (!text::base64Decode(tx, decoded)) {
-        if (tx.size() <= 40) return text::sanitize(tx);
-        return text::sanitize(tx.substr(0, 40)) + "...";
-    }
-    const std::vector<std::string_view> runs = printableRuns(decoded);
-
-    // Views of the decoded bytes, but for the text a MsgSend falls back on.
-    std::string_view memo;
-    std::string_view type;
-    std::string sent;
-    for (const std::string_view r : runs) {
-        // The longest memo wins: a run no longer than the memo cannot, and
-        // cleanMemo of r is r or r less its first byte.
-        if (r.size() > memo.size()) {
-            if (isTCMemo(r)) {
-                memo = r;
-            } else if (r.size() - 1 > memo.size() && isTCMemo(r.substr(1))) {
-                memo = r.substr(1);
-            }
-        }
-        takeType(r, type);
-    }
-    if (memo.empty() && type == "MsgDeposit") memo = depositFallback(runs);
-    if (memo.empty() && type == "MsgSend") {
-        sent = sendFallback(runs);
-        memo = sent;
-    }
-
-    if (!memo.empty()) {
-        const std::string_view cleaned = cleanMemo(memo);
-        return type.empty() ? std::string(cleaned) : typed(type, cleaned);
-    }
-    if (!type.empty()) {
-        const std::string found = details(runs);
-        return found.empty() ? std::string(type) : typed(type, found);
-    }
-    if (std::string w = words(runs); !w.empty()) return w;
-    std::string plain = "tx ";
-    plain += text::sanitize(text::cutBytes(tx, 24));
-    plain += "...";
-    return dimStyle.render(plain, profile);
+    std::string out;
+    appendMemo(out, tx, profile);
+    return out;
 }
 
-void appendMemo(std::string& out, std::string_view tx, style::Profile profile) { out += decodeMemo(tx, profile); }
+// The transaction is decoded into the end of `out` itself, with room after
+// it for the details and words the summary may fall back on; the summary is
+// written after those, and the bytes before it taken out again. A line
+// buffer that lives across events gives all of it room, and nothing else is
+// allocated.
+void appendMemo(std::string& out, std::string_view tx, style::Profile profile) {
+    const std::size_t start = out.size();
+    if (!text::base64DecodeAppend(tx, out)) {
+        text::appendSanitized(out, text::cutBytes(tx, 40));
+        if (tx.size() > 40) out += "...";
+        return;
+    }
+    const std::size_t size = out.size() - start;
+    const std::size_t scratch = size + detailsSlot + wordsSlot;
+    out.resize(start + scratch);
+    // Room for the longest summary (a type and a memo, each as long as the
+    // bytes at most, or a type and capped details, or the styled tx), so
+    // that neither the decoded bytes nor the slots move while it is written.
+    out.reserve(out.size() + 2 * size + 256);
+    appendSummary(out, std::string_view(out.data() + start, size), out.data() + start + size, tx, profile);
+    out.erase(start, scratch);
+}
 
 bool namesNoisyType(std::string_view summary) {
     // Every noisy type begins with "Msg": only where the summary has one can

@@ -6,9 +6,9 @@ namespace tarnel::render {
 
 SwapPairs::SwapPairs(std::size_t capacity) : capacity_(capacity) {}
 
-void SwapPairs::set(std::string_view txId, std::string pair) {
+void SwapPairs::set(std::string_view txId, std::string_view pair) {
     if (const auto found = index_.find(txId); found != index_.end()) {
-        found->second->pair = std::move(pair);
+        found->second->pair.assign(pair);
         order_.splice(order_.end(), order_, found->second);
         return;
     }
@@ -17,7 +17,7 @@ void SwapPairs::set(std::string_view txId, std::string pair) {
         index_.erase(order_.front().txId);
         order_.pop_front();
     }
-    order_.push_back(Entry{std::string(txId), std::move(pair)});
+    order_.push_back(Entry{std::string(txId), std::string(pair)});
     const auto last = std::prev(order_.end());
     index_.emplace(last->txId, last);
 }

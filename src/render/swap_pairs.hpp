@@ -28,7 +28,7 @@ public:
     SwapPairs& operator=(SwapPairs&&) noexcept = default;
 
     // Writes (or rewrites, which counts as the newest write) an entry.
-    void set(std::string_view txId, std::string pair);
+    void set(std::string_view txId, std::string_view pair);
     std::optional<std::string_view> get(std::string_view txId) const;
     void remove(std::string_view txId);
     std::size_t size() const;

@@ -1,4 +1,5 @@
 #include <charconv>
+#include <optional>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -78,26 +79,38 @@ void swapsBody(std::string& out, SwapPairs& swapPairs, std::string_view type, co
     const std::string_view txId = p.txId.view;
     const std::string_view shortId = text::cutBytes(txId, 8);
 
-    // The pair shown: from the event's assets, or from the memory for an
-    // event that omits them.
-    std::string pair;
-    const auto fromAssets = [&] { return pairText(shortAsset(p.sourceAsset.view), shortAsset(p.targetAsset.view)); };
-    if (!p.sourceAsset.view.empty() && !txId.empty()) {
-        pair = fromAssets();
-        swapPairs.set(txId, pair);
-    } else if (p.sourceAsset.view.empty() && !txId.empty()) {
-        const auto remembered = swapPairs.get(txId);
-        // A remembered pair is "SRC -> DST" split at its first arrow and joined
-        // again: the text itself.
-        pair = remembered && remembered->find(arrow) != std::string_view::npos ? std::string(*remembered) : fromAssets();
-    } else {
-        pair = fromAssets();
+    const bool snapshot = type == "snapshot";
+    const std::size_t mark = out.size();
+    if (!snapshot) {
+        appendSanitized(out, hashStyle(shortId), shortId, profile);
+        out += "  ";
     }
-    if (type == "snapshot") return;  // the line shows "snapshot received"; only the memory mattered
 
-    appendSanitized(out, hashStyle(shortId), shortId, profile);
-    out += "  ";
-    appendColumn(out, pair, 20);
+    // The pair shown: from the memory for an event that omits the assets,
+    // or from the event's assets, which the memory then keeps as shown.
+    std::optional<std::string_view> remembered;
+    if (p.sourceAsset.view.empty() && !txId.empty()) remembered = swapPairs.get(txId);
+    // A remembered pair is "SRC -> DST" split at its first arrow and joined
+    // again: the text itself.
+    if (remembered && remembered->find(arrow) != std::string_view::npos) {
+        appendColumn(out, *remembered, 20);
+    } else {
+        const std::size_t pair = out.size();
+        appendShortAsset(out, p.sourceAsset.view);
+        out += arrow;
+        appendShortAsset(out, p.targetAsset.view);
+        // Scrubbed before it is kept: the memory holds the pair as shown, and
+        // scrubbing it again when it is shown changes nothing.
+        text::sanitizeFrom(out, pair);
+        const std::string_view shown = std::string_view(out).substr(pair);
+        if (!p.sourceAsset.view.empty() && !txId.empty()) swapPairs.set(txId, shown);
+        if (const std::size_t n = text::codePoints(shown); n < 20) out.append(20 - n, ' ');
+    }
+    if (snapshot) {
+        // The line shows "snapshot received"; only the memory mattered.
+        out.resize(mark);
+        return;
+    }
 
     if (type == "new") {
         out += "  deposit=";

@@ -63,29 +63,35 @@ void base64EncodeTo(std::string& out, std::string_view bytes) {
 namespace {
 
 // Strict decoding of text without line breaks: whole quanta of four, "=" only
-// as the last one or two characters. Replaces out's content; on failure out
-// holds no meaningful text.
+// as the last one or two characters. Appends to out; on failure out is as it
+// was.
 bool decodeQuanta(std::string_view text, std::string& out) {
-    out.clear();
     if (text.size() % 4 != 0) return false;
     if (text.empty()) return true;
+    const std::size_t at = out.size();
     const auto* in = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t last = text.size() - 4;
     // The last quantum may be padded: "xx==" gives one byte, "xxx=" two.
     const unsigned char* q = in + last;
     const std::size_t padding = q[3] != '=' ? 0 : q[2] != '=' ? 1 : 2;
-    out.resize(text.size() / 4 * 3 - padding);
-    char* o = out.data();
+    out.resize(at + text.size() / 4 * 3 - padding);
+    char* o = out.data() + at;
     for (std::size_t i = 0; i < last; i += 4, o += 3) {
         const std::uint32_t v = first[in[i]] | second[in[i + 1]] | third[in[i + 2]] | fourth[in[i + 3]];
-        if (v & notInAlphabet) return false;
+        if (v & notInAlphabet) {
+            out.resize(at);
+            return false;
+        }
         o[0] = static_cast<char>(v >> 16);
         o[1] = static_cast<char>((v >> 8) & 0xFF);
         o[2] = static_cast<char>(v & 0xFF);
     }
     const std::uint32_t v = first[q[0]] | second[q[1]] | (padding == 2 ? 0 : third[q[2]]) |
                             (padding >= 1 ? 0 : fourth[q[3]]);
-    if (v & notInAlphabet) return false;
+    if (v & notInAlphabet) {
+        out.resize(at);
+        return false;
+    }
     o[0] = static_cast<char>(v >> 16);
     if (padding < 2) o[1] = static_cast<char>((v >> 8) & 0xFF);
     if (padding < 1) o[2] = static_cast<char>(v & 0xFF);
@@ -95,6 +101,11 @@ bool decodeQuanta(std::string_view text, std::string& out) {
 }  // namespace
 
 bool base64Decode(std::string_view text, std::string& out) {
+    out.clear();
+    return base64DecodeAppend(text, out);
+}
+
+bool base64DecodeAppend(std::string_view text, std::string& out) {
     // CR and LF are outside the alphabet, so text that holds them fails the
     // strict decoding: only then are they looked for and dropped.
     if (decodeQuanta(text, out)) return true;

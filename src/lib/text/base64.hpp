@@ -17,5 +17,7 @@ std::optional<std::string> base64Decode(std::string_view text);
 // The same into `out`, replacing its content and reusing its capacity; false
 // (and `out` left holding no meaningful text) when the text does not decode.
 bool base64Decode(std::string_view text, std::string& out);
+// The same appended to `out`; on failure `out` is as it was.
+bool base64DecodeAppend(std::string_view text, std::string& out);
 
 }  // namespace tarnel::text

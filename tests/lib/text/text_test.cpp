@@ -159,7 +159,18 @@ TEST(Base64, DecodesIntoACallersBufferReplacingItsContent) {
         if (c.ok) {
             EXPECT_EQ(out, c.bytes) << c.text;
         }
+        // Appended after what is there; a failure leaves it as it was, even
+        // one found in the last quantum ("Zm9v!" fails before, "Zm9vYm=E"
+        // only there).
+        for (const std::string before : {"", "head:"}) {
+            std::string appended = before;
+            EXPECT_EQ(base64DecodeAppend(c.text, appended), c.ok) << c.text;
+            EXPECT_EQ(appended, c.ok ? before + c.bytes : before) << c.text;
+        }
     }
+    std::string appended = "head:";
+    EXPECT_FALSE(base64DecodeAppend("Zm9vYm=E", appended));
+    EXPECT_EQ(appended, "head:");
 }
 
 }  // namespace
