@@ -30,7 +30,6 @@ void model::intake(feed::eventMsg& e) {
     }
 
     // The payload is scanned once, here, for all that follows.
-    json::Scanned payload;
     payload.scan(e.data);
     if (e.channel == "swaps") {
         if (const auto height = lastHeightOf(payload); height && *height > lastHeight) lastHeight = *height;
@@ -39,14 +38,18 @@ void model::intake(feed::eventMsg& e) {
     tarnel::render::rememberSnapshot(swapPairs, e.channel, e.type, payload);
 
     // Counted, but never rendered nor stored.
-    if (e.type == "heartbeat" || paused) return;
+    if (e.type == "heartbeat" || paused) {
+        payload.clear();
+        return;
+    }
 
     tarnel::render::rendered r;
     r.ts = clock.wall();
     r.noisy = tarnel::render::renderLine(r.line, swapPairs, e.channel, e.type, payload, r.ts, profile());
     r.channel = e.channel;
     r.typ = e.type;
-    r.raw = std::move(e.data);  // the payload's views are not used past here
+    payload.clear();  // its views end with the event's bytes, moved next
+    r.raw = std::move(e.data);
     events.push_back(std::move(r));
     if (events.size() > maxEvents) {
         events.erase(events.begin(), events.begin() + trimBlock);

@@ -18,6 +18,7 @@
 #include "feed/connect.hpp"
 #include "lib/style/style.hpp"
 #include "lib/tui/program.hpp"
+#include "lib/json/scanned.hpp"
 #include "render/render.hpp"
 #include "render/swap_pairs.hpp"
 
@@ -77,6 +78,10 @@ struct model {
     // profile lines and screens are styled for (standard output's unless set).
     Clocks clock;
     std::optional<style::Profile> colours;
+    // Room for the members of the payload being taken in, kept from one
+    // event to the next so that its scan allocates nothing once warm; it
+    // points at nothing between events.
+    json::Scanned payload;
 
     style::Profile profile() const { return colours ? *colours : style::outputProfile(); }
 
