@@ -1,5 +1,8 @@
 #include "lib/text/controls.hpp"
 
+#include <cstdint>
+#include <cstring>
+
 #include "lib/text/utf8.hpp"
 
 namespace tarnel::text {
@@ -23,7 +26,18 @@ bool isC1At(std::string_view s, std::size_t i) {
 }  // namespace
 
 bool isClean(std::string_view s) {
-    for (std::size_t i = 0; i < s.size(); ++i) {
+    std::size_t i = 0;
+    // Eight bytes at a time while they are printable ASCII: a byte below
+    // 0x20 flags through the borrow, one of 0x7F or above through the carry
+    // or its own high bit. A flag may be wrong only for bytes after a
+    // flagged one, and then the bytes are looked at one by one.
+    constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+    for (; s.size() - i >= 8; i += 8) {
+        std::uint64_t v;
+        std::memcpy(&v, s.data() + i, 8);
+        if (((((v - ones * 0x20) & ~v) | (v + ones) | v) & highs) != 0) break;
+    }
+    for (; i < s.size(); ++i) {
         const auto b = static_cast<unsigned char>(s[i]);
         // One test passes printable ASCII and every byte that starts no C1.
         if (b >= 0x20 && b != 0x7F && b != 0xC2) continue;

@@ -96,6 +96,30 @@ TEST(Controls, FeedTextCannotCarryControlSequences) {
     }
 }
 
+TEST(Controls, WordAtATimeChecksAgreeWithByteByByte) {
+    // Every awkward byte (and a C1 pair, and a sequence cut short) at every
+    // place of a text longer than two words, around printable ASCII, so that
+    // the eight-byte steps of isClean and codePoints meet it in each lane and
+    // at each end.
+    const std::vector<std::string> awkward = {std::string(1, '\0'), "\x1f", "\x7f", "\x80", "\xc2\x9b",
+                                              "\xc2\xa0", "\xe2\x82", "\xf0\x9f\x98\x80", "\t", " ", "~"};
+    for (const std::string& bad : awkward) {
+        for (std::size_t at = 0; at <= 18; ++at) {
+            const std::string s = std::string(at, 'a') + bad + std::string(18 - at, 'b');
+            std::size_t points = 0;
+            for (std::size_t i = 0; i < s.size(); i += decodeAt(s, i).length) ++points;
+            EXPECT_EQ(codePoints(s), points) << at;
+            bool clean = true;
+            for (std::size_t i = 0; i < s.size(); ++i) {
+                const auto b = static_cast<unsigned char>(s[i]);
+                const bool c1 = b == 0xC2 && i + 1 < s.size() && (static_cast<unsigned char>(s[i + 1]) & 0xE0) == 0x80;
+                if (b < 0x20 || b == 0x7F || c1) clean = false;
+            }
+            EXPECT_EQ(isClean(s), clean) << at;
+        }
+    }
+}
+
 TEST(Quote, EscapesLikeTheFlagMessages) {
     struct Case {
         std::string in, out;
