@@ -41,7 +41,8 @@ class FeedServer:
     connection down without a close frame. The stream is closed with 1000
     after the last step unless it held or dropped. What the client sent when
     closing is kept in close_codes / close_reasons (1006: no close frame);
-    request paths in paths, request headers in headers."""
+    request paths in paths, request headers in headers, in the order the
+    connections came; the numbers of those still open in open."""
 
     def __init__(self, script, compression="deflate", no_context_takeover=False, ssl_context=None):
         self.script = script
@@ -49,6 +50,7 @@ class FeedServer:
         self.headers = []
         self.close_codes = []
         self.close_reasons = []
+        self.open = set()
         self.closed = threading.Event()
         self._loop = _Loop()
         if compression and no_context_takeover:
@@ -70,6 +72,7 @@ class FeedServer:
         number = len(self.paths)
         self.paths.append(path)
         self.headers.append(ws.request_headers)
+        self.open.add(number)
         script = self.script(number) if callable(self.script) else self.script
         try:
             held = False
@@ -93,6 +96,7 @@ class FeedServer:
             pass
         finally:
             await ws.wait_closed()
+            self.open.discard(number)
             self.close_codes.append(ws.close_code)
             self.close_reasons.append(ws.close_reason)
             self.closed.set()

@@ -32,7 +32,10 @@ class Pressure(unittest.TestCase):
                 time.sleep(0.1)
             self.assertEqual(len(server.paths) - len(server.close_codes), 1)
             self.assertLessEqual(len(server.paths), 41)
-            self.assertIn("permessage-deflate", server.headers[-1].get("Sec-WebSocket-Extensions", ""))
+            # The one still open: a dial cancelled by a later z may still
+            # reach the server after the last one did.
+            (last,) = server.open
+            self.assertIn("permessage-deflate", server.headers[last].get("Sec-WebSocket-Extensions", ""))
             term.keys("q")
             term.ended(0)
 
