@@ -69,7 +69,7 @@ private:
     const char* end_;
 };
 
-// The type padded to its column, a blank, and what follows it.
+// The type padded to its column and a blank, for what follows it.
 void appendTypeColumn(std::string& out, std::string_view type) {
     text::appendPadRight(out, type, typeWidth);
     out += ' ';
