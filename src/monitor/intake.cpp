@@ -29,16 +29,20 @@ void model::intake(feed::eventMsg& e) {
         perChannel.emplace(e.channel, 1);
     }
 
+    // Heartbeats, and every event while paused, are counted but never
+    // rendered nor stored; only on swaps is the payload read for them.
+    const bool swaps = e.channel == "swaps";
+    const bool shown = e.type != "heartbeat" && !paused;
+    if (!swaps && !shown) return;
+
     // The payload is scanned once, here, for all that follows.
     payload.scan(e.data);
-    if (e.channel == "swaps") {
+    if (swaps) {
         if (const auto height = lastHeightOf(payload); height && *height > lastHeight) lastHeight = *height;
+        // Also while paused: the swaps a snapshot lists show their pairs later.
+        tarnel::render::rememberSnapshot(swapPairs, e.channel, e.type, payload);
     }
-    // Also while paused: the swaps a snapshot lists show their pairs later.
-    tarnel::render::rememberSnapshot(swapPairs, e.channel, e.type, payload);
-
-    // Counted, but never rendered nor stored.
-    if (e.type == "heartbeat" || paused) {
+    if (!shown) {
         payload.clear();
         return;
     }

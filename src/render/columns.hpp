@@ -12,17 +12,24 @@
 
 namespace tarnel::render {
 
+// Pads what was written to `out` from `start` on with spaces to `width` code
+// points; never cuts.
+inline void padFrom(std::string& out, std::size_t start, std::size_t width) {
+    if (const std::size_t n = text::codePoints(std::string_view(out).substr(start)); n < width)
+        out.append(width - n, ' ');
+}
+
 // Appends feed text scrubbed of controls and padded on the right to `width`
 // code points: the same text as padRight(sanitize(feedText), width), with no
-// copy on the way. The scrub keeps the count of code points, so the padding
-// is counted on the text as given.
+// copy on the way.
 inline void appendColumn(std::string& out, std::string_view feedText, std::size_t width) {
     if (text::isClean(feedText)) {
         text::appendPadRight(out, feedText, width);
         return;
     }
+    const std::size_t start = out.size();
     text::appendSanitized(out, feedText);
-    if (const std::size_t n = text::codePoints(feedText); n < width) out.append(width - n, ' ');
+    padFrom(out, start, width);
 }
 
 // The short form of a feed amount (appendShortAmount), as a column: the
@@ -31,8 +38,7 @@ inline void appendAmountColumn(std::string& out, std::string_view amount, std::s
     const std::size_t start = out.size();
     appendShortAmount(out, amount);
     text::sanitizeFrom(out, start);
-    if (const std::size_t n = text::codePoints(std::string_view(out).substr(start)); n < width)
-        out.append(width - n, ' ');
+    padFrom(out, start, width);
 }
 
 // The same inside a style, for one line of the program's own.

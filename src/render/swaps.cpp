@@ -102,9 +102,8 @@ void swapsBody(std::string& out, SwapPairs& swapPairs, std::string_view type, co
         // Scrubbed before it is kept: the memory holds the pair as shown, and
         // scrubbing it again when it is shown changes nothing.
         text::sanitizeFrom(out, pair);
-        const std::string_view shown = std::string_view(out).substr(pair);
-        if (!p.sourceAsset.view.empty() && !txId.empty()) swapPairs.set(txId, shown);
-        if (const std::size_t n = text::codePoints(shown); n < 20) out.append(20 - n, ' ');
+        if (!p.sourceAsset.view.empty() && !txId.empty()) swapPairs.set(txId, std::string_view(out).substr(pair));
+        padFrom(out, pair, 20);
     }
     if (snapshot) {
         // The line shows "snapshot received"; only the memory mattered.
