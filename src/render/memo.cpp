@@ -7,6 +7,7 @@
 
 #include "lib/text/base64.hpp"
 #include "lib/text/controls.hpp"
+#include "lib/text/printable.hpp"
 #include "lib/text/utf8.hpp"
 #include "render/assets.hpp"
 #include "render/styles.hpp"
@@ -15,7 +16,6 @@ namespace tarnel::render {
 
 namespace {
 
-constexpr std::size_t minRun = 3;
 constexpr std::size_t typeWidth = 22;
 
 bool contains(std::string_view s, std::string_view part) { return s.find(part) != std::string_view::npos; }
@@ -24,47 +24,60 @@ bool isProtoWord(std::string_view s) {
     return std::find(protoWords.begin(), protoWords.end(), s) != protoWords.end();
 }
 
-bool printable(char c) { return c >= 0x20 && c <= 0x7E; }
-
-// The first byte from p on that is not printable ASCII, or end. Eight bytes
-// at a time: a byte below 0x20 or above 0x7E sets its high bit in `stops`.
-// Either test can flag a byte after a flagged one (a borrow or a carry moves
-// up), never one before, so on a little-endian machine the lowest flag is
-// the first stop; elsewhere the bytes are looked at one by one.
-const char* skipPrintable(const char* p, const char* end) {
-    if constexpr (std::endian::native == std::endian::little) {
-        constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
-        for (; end - p >= 8; p += 8) {
-            std::uint64_t v;
-            std::memcpy(&v, p, 8);
-            const std::uint64_t stops = (((v - ones * 0x20) & ~v) | (v + ones) | v) & highs;
-            if (stops != 0) return p + std::countr_zero(stops) / 8;
-        }
-    }
-    while (p < end && printable(*p)) ++p;
-    return p;
-}
-
 // The maximal stretches of printable ASCII, at least three bytes long, in
-// order, found as they are asked for: nothing is stored.
+// order, found as they are asked for: nothing is stored. The bytes are
+// looked at 64 at a time, as a mask with a bit per printable byte; most
+// stretches of a transaction's binary parts are too short to count, and
+// the mask skips them without a step per stretch.
 class Runs {
 public:
     explicit Runs(std::string_view bytes) : at_(bytes.data()), end_(bytes.data() + bytes.size()) {}
 
     bool next(std::string_view& run) {
+        constexpr std::size_t block = 64;
         while (at_ != end_) {
-            const char* const from = at_;
-            const char* const stop = skipPrintable(at_, end_);
-            at_ = stop == end_ ? stop : stop + 1;
-            if (static_cast<std::size_t>(stop - from) >= minRun) {
-                run = std::string_view(from, static_cast<std::size_t>(stop - from));
-                return true;
+            const auto left = static_cast<std::size_t>(end_ - at_);
+            std::uint64_t mask;
+            if (left >= block) {
+                mask = text::printableMask64(at_);
+            } else {
+                // Bytes past the end count as not printable.
+                char tail[block] = {};
+                std::memcpy(tail, at_, left);
+                mask = text::printableMask64(tail);
             }
+            // Bit i: bytes i, i + 1 and i + 2 are printable, so a run begins at
+            // the lowest such i (at_ is never inside a run of three or more).
+            // The top two bits stay clear, as if the block ended the bytes.
+            const std::uint64_t starts = mask & (mask >> 1) & (mask >> 2);
+            if (starts == 0) {
+                // No run begins before byte 62; when more bytes follow, one
+                // may begin at 62 or 63.
+                at_ += left > block ? block - 2 : left;
+                continue;
+            }
+            const int first = std::countr_zero(starts);
+            const char* const from = at_ + first;
+            const std::uint64_t rest = ~mask >> first;
+            const char* const stop = rest != 0 ? from + std::countr_zero(rest) : skipPrintable(at_ + block, end_);
+            at_ = stop == end_ ? stop : stop + 1;
+            run = std::string_view(from, static_cast<std::size_t>(stop - from));
+            return true;
         }
         return false;
     }
 
 private:
+    // The first byte from p on that is not printable ASCII, or end.
+    static const char* skipPrintable(const char* p, const char* end) {
+        for (; end - p >= 8; p += 8) {
+            if (const std::uint64_t mask = text::printableMask8(p); mask != 0xFF)
+                return p + std::countr_one(mask);
+        }
+        while (p < end && text::isPrintableAscii(static_cast<unsigned char>(*p))) ++p;
+        return p;
+    }
+
     const char* at_;
     const char* end_;
 };

@@ -104,7 +104,8 @@ std::string referenceSummary(const std::string& tx) {
     return "tx " + text::sanitize(tx.substr(0, 24)) + "...";
 }
 
-// Runs of the kinds the decoder tells apart, joined by non-printable bytes.
+// Runs of the kinds the decoder tells apart, joined by non-printable bytes
+// and now and then by random binary.
 std::string randomTx(std::mt19937& rng) {
     static const std::vector<std::string> pieces = {
         "/types.MsgDeposit", "/cosmos.bank.v1beta1.MsgSend", "/types.MsgObservedTxIn", "MsgSwap.x", "rune",
@@ -118,6 +119,11 @@ std::string randomTx(std::mt19937& rng) {
         bytes += static_cast<char>(rng() % 2 ? 0x0a : 0x12);
         bytes += pieces[rng() % pieces.size()];
         if (rng() % 4 == 0) bytes += static_cast<char>(0x80 + rng() % 0x40);
+        // Binary like a key or a signature: short printable stretches
+        // everywhere, some running into the pieces around them.
+        if (rng() % 3 == 0) {
+            for (unsigned k = rng() % 90; k > 0; --k) bytes += static_cast<char>(rng());
+        }
     }
     return text::base64Encode(bytes);
 }

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
 #include "lib/text/base64.hpp"
 #include "lib/text/controls.hpp"
+#include "lib/text/printable.hpp"
 #include "lib/text/quote.hpp"
 #include "lib/text/utf8.hpp"
 
@@ -117,6 +119,33 @@ TEST(Controls, WordAtATimeChecksAgreeWithByteByByte) {
             }
             EXPECT_EQ(isClean(s), clean) << at;
         }
+    }
+}
+
+TEST(Printable, MasksAgreeWithByteByByte) {
+    // Every byte value in every lane, then random blocks weighted towards
+    // the edges of the range (0x1F, 0x20, 0x7E, 0x7F, 0x80, 0xFF).
+    std::vector<std::string> blocks;
+    for (int b = 0; b < 256; ++b) {
+        for (int lane = 0; lane < 64; lane += 7) {
+            std::string block(64, 'a');
+            block[static_cast<std::size_t>(lane)] = static_cast<char>(b);
+            blocks.push_back(block);
+        }
+    }
+    std::mt19937 rng(20261215);
+    const unsigned char edges[] = {0x00, 0x1F, 0x20, 0x41, 0x7E, 0x7F, 0x80, 0xA0, 0xFF};
+    for (int i = 0; i < 2000; ++i) {
+        std::string block(64, ' ');
+        for (char& c : block) c = static_cast<char>(rng() % 2 ? edges[rng() % sizeof edges] : rng());
+        blocks.push_back(block);
+    }
+    for (const std::string& block : blocks) {
+        std::uint64_t want = 0;
+        for (std::size_t i = 0; i < 64; ++i)
+            if (isPrintableAscii(static_cast<unsigned char>(block[i]))) want |= std::uint64_t{1} << i;
+        ASSERT_EQ(printableMask64(block.data()), want);
+        ASSERT_EQ(printableMask64Portable(block.data()), want);
     }
 }
 
