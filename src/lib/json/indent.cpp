@@ -32,7 +32,7 @@ public:
         out_ += token;
         out_ += ": ";
     }
-    void scalar(std::string_view token) { out_ += token; }
+    void scalar(std::string_view token, bool) { out_ += token; }
 
 private:
     void newline() {

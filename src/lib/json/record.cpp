@@ -57,12 +57,12 @@ Status Record::decode(std::string_view doc) const {
                 recorder.keyAt(token, depth);
             }
         }
-        void scalar(std::string_view token) {
+        void scalar(std::string_view token, bool plain) {
             if (depth == 1 && current != nullptr) {
                 pending = nullptr;
-                take({detail::kindOf(token.front()), token});
+                take({detail::kindOf(token.front()), token, plain});
             } else {
-                recorder.scalar(token, depth);
+                recorder.scalar(token, depth, plain);
             }
         }
         void take(const Value& v) {
@@ -153,12 +153,17 @@ bool Record::store(const Binding& b, const Value& v) {
     switch (b.type) {
         case Type::string:
             if (v.kind != Kind::string) return false;
-            decodeString(v.raw, *static_cast<std::string*>(b.target));
+            if (v.plain) {
+                static_cast<std::string*>(b.target)->assign(detail::unquote(v.raw));
+            } else {
+                decodeString(v.raw, *static_cast<std::string*>(b.target));
+            }
             return true;
         case Type::text: {
             if (v.kind != Kind::string) return false;
             Text& text = *static_cast<Text*>(b.target);
-            text.view = decodeStringView(v.raw, text.storage);
+            text.plain = v.plain;
+            text.view = v.plain ? detail::unquote(v.raw) : decodeStringView(v.raw, text.storage);
             return true;
         }
         case Type::int64: {

@@ -55,6 +55,9 @@ struct Raw {
 struct Text {
     std::string_view view;
     std::string storage;
+    // The text is printable ASCII, as the scan found it: no control, one
+    // column a byte. False when not known.
+    bool plain = false;
 };
 
 class Record {

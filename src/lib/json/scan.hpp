@@ -6,7 +6,8 @@
 //   open(at)                  a container begins; *at is '{' or '['
 //   item(first)               an element or member follows (first in its container or not)
 //   key(token)                a member's key token, quotes included
-//   scalar(token)             a string, number or literal token, byte for byte
+//   scalar(token, plain)      a string, number or literal token, byte for byte;
+//                             plain: a string of printable ASCII, no backslash
 //   close(at, empty)          a container ends; *at is '}' or ']'; empty when it had no item
 //
 // parse hands it a sink that does nothing; reindent one that writes.
@@ -17,6 +18,10 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "lib/json/value.hpp"
 
@@ -43,6 +48,8 @@ inline constexpr auto stringStops = [] {
 }();
 
 inline const char* skipSpace(const char* p, const char* end) {
+    // The feed's own JSON has no white space between tokens.
+    if (p < end && static_cast<unsigned char>(*p) > ' ') return p;
     while (p < end && isSpace(static_cast<unsigned char>(*p))) ++p;
     return p;
 }
@@ -57,10 +64,31 @@ inline std::size_t bytesBeforeFlag(std::uint64_t flags) {
     return 0;
 }
 
-// Eight bytes at a time past string content that holds no quote, backslash
-// or control byte (the word tests are exact for "some byte is"): returns the
-// first such byte, or a point less than eight bytes before the end.
-inline const char* skipPlainString(const char* p, const char* end) {
+// Past string content that holds no quote, backslash or control byte:
+// returns the first such byte, or a point less than eight bytes before the
+// end. Clears `plain` when a byte of 0x7F or above comes before that point.
+// Sixteen bytes at a time with SSE2, then eight at a time; the word tests
+// are exact for "some byte is".
+inline const char* skipPlainString(const char* p, const char* end, bool& plain) {
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'), lastControl = _mm_set1_epi8(0x1F),
+                  del = _mm_set1_epi8(0x7F);
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, lastControl), v);
+        const auto stops = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)), control)));
+        // 0x7F, and every byte with its high bit set.
+        const auto wide = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(v, _mm_cmpeq_epi8(v, del))));
+        if (stops != 0) {
+            const int at = std::countr_zero(stops);
+            if ((wide & ((1u << at) - 1)) != 0) plain = false;
+            return p + at;
+        }
+        if (wide != 0) plain = false;
+        p += 16;
+    }
+#endif
     constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
     while (end - p >= 8) {
         std::uint64_t v;
@@ -69,23 +97,36 @@ inline const char* skipPlainString(const char* p, const char* end) {
         // byte all have the high bit clear, and so have their XORs with v.
         const std::uint64_t quote = v ^ (ones * '"'), backslash = v ^ (ones * '\\');
         const std::uint64_t stops = ((quote - ones) | (backslash - ones) | (v - ones * 0x20)) & ~v & highs;
-        if (stops != 0) return p + bytesBeforeFlag(stops);
+        // 0x7F and above; a carry flags a byte wrongly only after a 0xFF.
+        const std::uint64_t wide = (v | (v + ones)) & highs;
+        if (stops != 0) {
+            const std::size_t at = bytesBeforeFlag(stops);
+            if ((wide & ((std::uint64_t{1} << (8 * at)) - 1)) != 0) plain = false;
+            return p + at;
+        }
+        if (wide != 0) plain = false;
         p += 8;
     }
     return p;
 }
 
 // p is at the opening quote; returns the byte after the closing quote, or
-// nullptr when the string is malformed or unterminated.
-inline const char* scanString(const char* p, const char* end) {
+// nullptr when the string is malformed or unterminated. `plain` says whether
+// the content is printable ASCII without a backslash: its own text, with no
+// control in it.
+inline const char* scanString(const char* p, const char* end, bool& plain) {
     ++p;
+    plain = true;
     for (;;) {
-        p = skipPlainString(p, end);
-        while (p < end && !stringStops[static_cast<unsigned char>(*p)]) ++p;
+        p = skipPlainString(p, end, plain);
+        for (; p < end && !stringStops[static_cast<unsigned char>(*p)]; ++p) {
+            if (static_cast<unsigned char>(*p) >= 0x7F) plain = false;
+        }
         if (p >= end) return nullptr;
         const unsigned char c = static_cast<unsigned char>(*p);
         if (c == '"') return p + 1;
         if (c != '\\') return nullptr;  // a raw control byte
+        plain = false;
         if (end - p < 2) return nullptr;
         switch (p[1]) {
             case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't':
@@ -195,8 +236,9 @@ bool walk(std::string_view doc, Sink& sink, std::string_view& value) {
                     continue;
                 }
                 const char* next;
+                bool plain = false;
                 switch (c) {
-                    case '"': next = scanString(p, end); break;
+                    case '"': next = scanString(p, end, plain); break;
                     case 't': next = scanLiteral(p, end, "true"); break;
                     case 'f': next = scanLiteral(p, end, "false"); break;
                     case 'n': next = scanLiteral(p, end, "null"); break;
@@ -206,14 +248,15 @@ bool walk(std::string_view doc, Sink& sink, std::string_view& value) {
                                    : nullptr;
                 }
                 if (next == nullptr) return false;
-                sink.scalar(std::string_view(p, static_cast<std::size_t>(next - p)));
+                sink.scalar(std::string_view(p, static_cast<std::size_t>(next - p)), plain);
                 p = next;
                 expect = Expect::after;
                 continue;
             }
             case Expect::key: {
                 if (p >= end || *p != '"') return false;
-                const char* next = scanString(p, end);
+                bool plain;
+                const char* next = scanString(p, end, plain);
                 if (next == nullptr) return false;
                 sink.key(std::string_view(p, static_cast<std::size_t>(next - p)));
                 p = skipSpace(next, end);

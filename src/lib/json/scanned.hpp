@@ -78,7 +78,7 @@ struct MemberRecorder {
     void keyAt(std::string_view token, int depth) {
         if (out != nullptr && depth == base) key = token;
     }
-    void scalar(std::string_view token, int depth);
+    void scalar(std::string_view token, int depth, bool plain);
 };
 
 }  // namespace detail

@@ -18,6 +18,9 @@ enum class Kind { null, boolean, number, string, array, object };
 struct Value {
     Kind kind;
     std::string_view raw;  // the value's exact bytes, no white space around
+    // A string the scanner found to be printable ASCII without a backslash:
+    // its content is its text, and holds no control. False when not known.
+    bool plain = false;
 };
 
 // Exactly one JSON value with only white space (space, tab, CR, LF) around it;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/json/scanned.hpp"
 #include "lib/json/value.hpp"
 
 namespace tarnel::json {
@@ -102,29 +103,41 @@ TEST(Parse, RejectsAnythingElse) {
 }
 
 TEST(Parse, StringsEndAtTheirFirstStopWhereverItFallsInAWord) {
-    // The scanner reads strings eight bytes at a time: put each kind of stop
-    // at every offset of the first words, with plain bytes around it.
+    // The scanner reads strings sixteen and eight bytes at a time: put each
+    // kind of stop at every offset of the first blocks, with plain bytes
+    // around it, and check what it finds of the string as well: whether it is
+    // printable ASCII without a backslash.
     struct Stop {
         std::string text;  // inside the quotes
         bool valid;
         std::string decoded;
+        bool plain;
     };
     const std::vector<Stop> stops = {
-        {"\"", false, ""},            // closes the string early: a stray quote follows
-        {"\\n", true, "\n"},
-        {"\\u00e9", true, "\xC3\xA9"},
-        {"\x1f", false, ""},
-        {"\x7f", true, "\x7f"},
-        {"\xC3\xA9", true, "\xC3\xA9"},
-        {" ", true, " "},
+        {"\"", false, "", false},  // closes the string early: a stray quote follows
+        {"\\n", true, "\n", false},
+        {"\\\\", true, "\\", false},
+        {"\\u00e9", true, "\xC3\xA9", false},
+        {"\x1f", false, "", false},
+        {"\x7f", true, "\x7f", false},
+        {"\x80", true, "\xEF\xBF\xBD", false},
+        {"\xC3\xA9", true, "\xC3\xA9", false},
+        {"\xFF", true, "\xEF\xBF\xBD", false},
+        {" ", true, " ", true},
+        {"~", true, "~", true},
     };
     for (const Stop& stop : stops) {
-        for (std::size_t before = 0; before < 20; ++before) {
-            const std::string doc = "\"" + std::string(before, 'a') + stop.text + std::string(11, 'b') + "\"";
-            const auto v = parse(doc);
-            EXPECT_EQ(v.has_value(), stop.valid) << doc;
-            if (v) {
-                EXPECT_EQ(decodeString(v->raw), std::string(before, 'a') + stop.decoded + std::string(11, 'b')) << doc;
+        for (std::size_t before = 0; before < 40; ++before) {
+            for (const std::size_t after : {std::size_t{0}, std::size_t{11}, std::size_t{37}}) {
+                const std::string text = std::string(before, 'a') + stop.text + std::string(after, 'b');
+                const std::string doc = "\"" + text + "\"";
+                const auto v = parse(doc);
+                EXPECT_EQ(v.has_value(), stop.valid) << doc;
+                if (!v) continue;
+                EXPECT_EQ(decodeString(v->raw), std::string(before, 'a') + stop.decoded + std::string(after, 'b')) << doc;
+                Scanned s;
+                ASSERT_TRUE(s.scan("{\"k\":" + doc + "}")) << doc;
+                EXPECT_EQ(s.members()[0].value.plain, stop.plain) << doc;
             }
         }
     }

@@ -197,15 +197,18 @@ TEST(Record, ATextFieldBorrowsFromTheDocumentUnlessItMustDecode) {
         Status status;
         std::string text;
         bool borrowed;  // a view of the document
+        bool plain;     // printable ASCII, as the scan found it
     };
     const std::vector<Case> cases = {
-        {R"({"t":"plain"})", Status::ok, "plain", true},
-        {R"({"T":"folded key"})", Status::ok, "folded key", true},
-        {R"({"t":"tab\there"})", Status::ok, "tab\there", false},
-        {R"({"t":"a","t":"\u0062"})", Status::ok, "b", false},
-        {R"({"t":null})", Status::ok, "before", false},
-        {R"({"t":7,"u":"x"})", Status::mismatch, "before", false},
-        {R"({"t":"x",)", Status::invalid, "before", false},
+        {R"({"t":"plain"})", Status::ok, "plain", true, true},
+        {R"({"T":"folded key"})", Status::ok, "folded key", true, true},
+        {"{\"t\":\"caf\xC3\xA9\"}", Status::ok, "caf\xC3\xA9", true, false},
+        {R"({"t":"tab\there"})", Status::ok, "tab\there", false, false},
+        {R"({"t":"a","t":"\u0062"})", Status::ok, "b", false, false},
+        {R"({"t":"\u0062","t":"a"})", Status::ok, "a", true, true},
+        {R"({"t":null})", Status::ok, "before", false, false},
+        {R"({"t":7,"u":"x"})", Status::mismatch, "before", false, false},
+        {R"({"t":"x",)", Status::invalid, "before", false, false},
     };
     for (const Case& c : cases) {
         Text t;
@@ -216,6 +219,17 @@ TEST(Record, ATextFieldBorrowsFromTheDocumentUnlessItMustDecode) {
         EXPECT_EQ(t.view, c.text) << c.doc;
         const bool inDoc = t.view.data() >= c.doc.data() && t.view.data() + t.view.size() <= c.doc.data() + c.doc.size();
         EXPECT_EQ(inDoc, c.borrowed) << c.doc;
+        EXPECT_EQ(t.plain, c.plain) << c.doc;
+        // The same from the members a scan recorded.
+        Scanned s;
+        if (c.status == Status::invalid || !s.scan(c.doc)) continue;
+        Text u;
+        u.view = "before";
+        Record again;
+        again.field("t", u);
+        EXPECT_EQ(again.decode(s), c.status) << c.doc;
+        EXPECT_EQ(u.view, c.text) << c.doc;
+        EXPECT_EQ(u.plain, c.plain) << c.doc;
     }
 }
 
