@@ -1,5 +1,7 @@
 #include "lib/json/record.hpp"
 
+#include <cstring>
+
 #include "lib/json/codepoints.hpp"
 #include "lib/json/fold.hpp"
 #include "lib/json/scan.hpp"
@@ -107,6 +109,16 @@ bool Record::fits(const Binding& b, const Value& v) {
     }
 }
 
+namespace {
+
+// Byte equality that rules out most names before it calls memcmp: they
+// differ from a key in length or in their first byte.
+bool sameBytes(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && (a.empty() || (a.front() == b.front() && std::memcmp(a.data(), b.data(), a.size()) == 0));
+}
+
+}  // namespace
+
 const Record::Binding* Record::select(std::string_view key) const {
     const std::string_view content = detail::unquote(key);
     // Nearly every key is some field's plain name, byte for byte. A key equal
@@ -114,13 +126,16 @@ const Record::Binding* Record::select(std::string_view key) const {
     // the first plain name it equals is what the passes below would find.
     for (std::size_t i = 0; i < count_; ++i) {
         const Binding& b = bindings_[i];
-        if (b.plainName && content == b.name) return &b;
+        if (b.plainName && sameBytes(content, b.name)) return &b;
     }
     const bool plainKey = detail::plainAscii(content);
-    for (std::size_t i = 0; i < count_; ++i) {
-        const Binding& b = bindings_[i];
-        if (plainKey && b.plainName ? content == b.name : detail::keyEquals(content, b.name, false))
-            return &b;
+    // A plain key was compared with every plain name above: only the other
+    // names are left for an exact match.
+    if (!plainKey || otherNames_ != 0) {
+        for (std::size_t i = 0; i < count_; ++i) {
+            const Binding& b = bindings_[i];
+            if (!(plainKey && b.plainName) && detail::keyEquals(content, b.name, false)) return &b;
+        }
     }
     for (std::size_t i = 0; i < count_; ++i) {
         const Binding& b = bindings_[i];

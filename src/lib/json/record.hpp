@@ -98,7 +98,10 @@ private:
     };
     Record& bind(std::string_view name, Type type, void* target) {
         assert(count_ < maxFields && "more fields than a Record holds");
-        if (count_ < maxFields) bindings_[count_++] = {name, type, target, plainName(name)};
+        if (count_ < maxFields) {
+            bindings_[count_++] = {name, type, target, plainName(name)};
+            if (!plainName(name)) ++otherNames_;
+        }
         return *this;
     }
     // ASCII without a backslash: a key whose content equals it needs no decoding.
@@ -119,6 +122,7 @@ private:
     static constexpr std::size_t maxFields = 16;
     std::array<Binding, maxFields> bindings_;  // the first count_ are bound
     std::size_t count_ = 0;
+    std::size_t otherNames_ = 0;  // bound names that are not plain
 };
 
 }  // namespace tarnel::json
