@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "lib/text/base64.hpp"
+#include "lib/text/bytes_present.hpp"
 #include "lib/text/controls.hpp"
 #include "lib/text/printable.hpp"
 #include "lib/text/utf8.hpp"
@@ -103,11 +104,27 @@ void takeType(std::string_view run, std::size_t msg, std::string_view& type) {
     type = t.substr(0, t.find('.'));
 }
 
+enum Mark : std::uint32_t {
+    hasM = 1u << 0,
+    hasColon = 1u << 1,
+    hasSlash = 1u << 2,
+    hasOpenBrace = 1u << 3,
+    hasDot = 1u << 4,
+    hasSpace = 1u << 5,
+    hasDash = 1u << 6,
+};
+
+// The bytes a run's tests look for, found in one pass over it. A run lies in
+// the decoded bytes, and the slots follow them: there is room to read past.
+std::uint32_t marksOf(std::string_view r) {
+    return text::bytesPresentReadingPast<'M', ':', '/', '{', '.', ' ', '-'>(r);
+}
+
 // What a MsgDeposit without a memo shows instead: the first run that reads
 // like an address or a path (not a protobuf word, no type URL, no "Msg").
-bool depositCandidate(std::string_view r, bool proto, bool msg) {
+bool depositCandidate(std::string_view r, std::uint32_t has, bool proto, bool msg) {
     if (proto || r.front() == '/' || msg) return false;
-    return contains(r, ":") || contains(r, "/");
+    return (has & (hasColon | hasSlash)) != 0;
 }
 
 bool allDigits(std::string_view r) {
@@ -148,24 +165,35 @@ private:
 constexpr std::size_t detailsRoom = 100, wordsRoom = 120;
 constexpr std::size_t detailsSlot = detailsRoom + Capped::slack, wordsSlot = wordsRoom + Capped::slack;
 
+// Whether some address prefix can begin with c.
+constexpr auto addressFirsts = [] {
+    std::array<bool, 256> t{};
+    for (const std::string_view p : addressPrefixes) t[static_cast<unsigned char>(p.front())] = true;
+    return t;
+}();
+
 // A detail worth showing of a run, or nothing; a JSON run is compacted into
-// `compacted`. `proto` and `msg` say what the run is, as a whole.
-std::string_view detailOf(std::string_view r, bool proto, bool msg, std::string& compacted) {
-    if (const std::size_t brace = r.find('{'); brace != std::string_view::npos) {
+// `compacted`. `has` (marks found), `proto` and `msg` say what the run is,
+// as a whole.
+std::string_view detailOf(std::string_view r, std::uint32_t has, bool proto, bool msg, std::string& compacted) {
+    if (has & hasOpenBrace) {
         // From its first brace to its last: another text than the run's.
-        if (brace > 0) r.remove_prefix(brace);
-        if (contains(r, "}")) r = r.substr(0, r.rfind('}') + 1);
+        if (const std::size_t brace = r.find('{'); brace > 0) r.remove_prefix(brace);
+        if (const std::size_t close = r.rfind('}'); close != std::string_view::npos) r = r.substr(0, close + 1);
+        has = marksOf(r);
         proto = isProtoWord(r);
         msg = contains(r, "Msg");
     }
-    if (r.size() < 6 || proto || r.front() == '/' || msg || looksLikeContract(r)) return {};
-    if (std::any_of(addressPrefixes.begin(), addressPrefixes.end(), [&](std::string_view p) { return r.starts_with(p); }))
+    // Every contract form holds a dash.
+    if (r.size() < 6 || proto || r.front() == '/' || msg || ((has & hasDash) && looksLikeContract(r))) return {};
+    if (addressFirsts[static_cast<unsigned char>(r.front())] &&
+        std::any_of(addressPrefixes.begin(), addressPrefixes.end(), [&](std::string_view p) { return r.starts_with(p); }))
         return r;
     if (r.front() == '{') {
         compacted = compactJSON(r);
         return compacted;
     }
-    if (contains(r, ".") && !contains(r, " ")) return r;
+    if ((has & hasDot) && !(has & hasSpace)) return r;
     return {};
 }
 
@@ -174,12 +202,13 @@ std::string_view detailOf(std::string_view r, bool proto, bool msg, std::string&
 // the words, apart from `out`'s text.
 void appendSummary(std::string& out, std::string_view decoded, char* slots, std::string_view tx,
                    style::Profile profile) {
-    // One pass over the runs gathers all that any form of the summary shows:
-    // the memo (the longest wins: a run no longer than the memo cannot, and
-    // cleanMemo of r is r or r less its first byte), the type, and what the
-    // summary falls back on when there is no memo or no type.
+    // One pass over the runs gathers nearly all that any form of the summary
+    // shows: the memo (the longest wins: a run no longer than the memo
+    // cannot, and cleanMemo of r is r or r less its first byte), the type,
+    // and what the summary falls back on when there is no memo. Only the
+    // words, shown when there is no type either, take a pass of their own.
     std::string_view memo, type, deposit, sent, previous;
-    Capped details(slots, detailsRoom, "  "), words(slots + detailsSlot, wordsRoom, " | ");
+    Capped details(slots, detailsRoom, "  ");
     std::string compacted;  // only for a run of JSON
     Runs runs(decoded);
     for (std::string_view r; runs.next(r); previous = r) {
@@ -190,16 +219,18 @@ void appendSummary(std::string& out, std::string_view decoded, char* slots, std:
                 memo = r.substr(1);
             }
         }
-        const std::size_t msg = r.find("Msg");
+        // Past a memo only a type URL can change what is shown.
+        if (!memo.empty() && !type.empty() && r.front() != '/') continue;
+        const std::uint32_t has = marksOf(r);
+        const std::size_t msg = (has & hasM) ? r.find("Msg") : std::string_view::npos;
         takeType(r, msg, type);
         if (!memo.empty()) continue;  // a memo, once found, is all that is shown
         const bool proto = isProtoWord(r), hasMsg = msg != std::string_view::npos;
-        if (deposit.empty() && depositCandidate(r, proto, hasMsg)) deposit = r;
+        if (deposit.empty() && depositCandidate(r, has, proto, hasMsg)) deposit = r;
         if (sent.empty() && previous == "rune" && allDigits(r)) sent = r;
         if (!details.full()) {
-            if (const std::string_view d = detailOf(r, proto, hasMsg, compacted); !d.empty()) details.add(d);
+            if (const std::string_view d = detailOf(r, has, proto, hasMsg, compacted); !d.empty()) details.add(d);
         }
-        if (type.empty() && !words.full() && r.size() >= 4 && r.front() != '/' && !proto) words.add(r);
     }
 
     if (memo.empty() && type == "MsgDeposit") memo = deposit;
@@ -230,6 +261,13 @@ void appendSummary(std::string& out, std::string_view decoded, char* slots, std:
             out += d;
         }
         return;
+    }
+    // With neither memo nor type, the words: every run that is no protobuf
+    // word or type URL, in a pass of their own, as few summaries need them.
+    Capped words(slots + detailsSlot, wordsRoom, " | ");
+    Runs again(decoded);
+    for (std::string_view r; !words.full() && again.next(r);) {
+        if (r.size() >= 4 && r.front() != '/' && !isProtoWord(r)) words.add(r);
     }
     if (!words.text().empty()) {
         out += words.text().substr(0, wordsRoom);

@@ -111,7 +111,7 @@ std::string randomTx(std::mt19937& rng) {
         "/types.MsgDeposit", "/cosmos.bank.v1beta1.MsgSend", "/types.MsgObservedTxIn", "MsgSwap.x", "rune",
         "150000000", "12", "=:ETH.ETH:0xabc:0/1/0", "*SWAP:BTC.BTC:bc1q", "+:", "s=:x", "thor1abcdefgh",
         "bc1qxyzw", "0xDEADBEEF", "ETH.USDC-0X1234", ".a-b", "PubKey", "secp256k1", "hello world", "a.b.c",
-        "x{\"swap\":{\"limit\":\"100\"}}yz", "{\"a\":1}", "{broken", "ab", "abc", "abcd", "hello:world",
+        "x{\"swap\":{\"limit\":\"100\"}}yz", "{\"a\":1}", "{broken", "ok}{\"late\":2", "ab", "abc", "abcd", "hello:world",
         "path/to", "LOAN+:x", "~:y", "$+:z", std::string(60, 'w'), std::string(130, 'v'), "noop", "q.r.s.t.u.v"};
     std::string bytes;
     const int n = static_cast<int>(rng() % 12);

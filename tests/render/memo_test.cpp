@@ -47,6 +47,7 @@ TEST(DecodeMemo, WorkedSummaries) {
         {"s=: in upper case", {"S=:btc.btc:addr"}, "S=:btc.btc:addr"},
         {"s=: in lower case", {"s=:btc.btc:addr"}, "s=:btc.btc:addr"},
         {"type URL keeps what follows", {"/types.MsgDeposit.extra-bytes"}, "extra-bytes"},
+        {"type URL ending in a dot names none", {"MsgSwap.x", "/types.MsgDeposit.", "hello"}, "MsgSwap.x | hello"},
         {"rune as last run", {"/cosmos.bank.v1beta1.MsgSend", "thor1abcdef", "rune"}, pad("MsgSend") + "thor1abcdef"},
         {"contracts are no details", {"/types.MsgX", "ETH.USDC-0xABCDEF", ".a-bcdefg", "bc1qabcdef"}, pad("MsgX") + "bc1qabcdef"},
     };

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "lib/text/base64.hpp"
+#include "lib/text/bytes_present.hpp"
 #include "lib/text/controls.hpp"
 #include "lib/text/printable.hpp"
 #include "lib/text/quote.hpp"
@@ -146,6 +147,42 @@ TEST(Printable, MasksAgreeWithByteByByte) {
             if (isPrintableAscii(static_cast<unsigned char>(block[i]))) want |= std::uint64_t{1} << i;
         ASSERT_EQ(printableMask64(block.data()), want);
         ASSERT_EQ(printableMask64Portable(block.data()), want);
+    }
+}
+
+TEST(BytesPresent, FindsEachNeedleAnywhereInTextsOfEveryLength) {
+    // Every length across the sixteen-byte steps and their tails, each
+    // needle alone at every place, and random texts with some of them; the
+    // bytes read past the text are full of needles, which must not count.
+    constexpr char needles[] = {':', '/', '{', 'M', '\x7f'};
+    auto naive = [&](std::string_view s) {
+        std::uint32_t found = 0;
+        for (std::size_t i = 0; i < sizeof needles; ++i)
+            if (s.find(needles[i]) != std::string_view::npos) found |= 1u << i;
+        return found;
+    };
+    std::vector<std::string> texts;
+    for (std::size_t n = 0; n <= 40; ++n) {
+        texts.push_back(std::string(n, 'a'));
+        for (std::size_t at = 0; at < n; ++at) {
+            for (const char c : needles) {
+                std::string s(n, '\x80');
+                s[at] = c;
+                texts.push_back(s);
+            }
+        }
+    }
+    std::mt19937 rng(7);
+    for (int i = 0; i < 2000; ++i) {
+        std::string s(rng() % 70, ' ');
+        for (char& c : s) c = rng() % 40 == 0 ? needles[rng() % sizeof needles] : static_cast<char>('a' + rng() % 26);
+        texts.push_back(s);
+    }
+    for (const std::string& s : texts) {
+        const std::string padded = s + std::string(16, ':') + "/{M\x7f";
+        const std::string_view text = std::string_view(padded).substr(0, s.size());
+        ASSERT_EQ((bytesPresentReadingPast<':', '/', '{', 'M', '\x7f'>(text)), naive(s)) << s;
+        ASSERT_EQ((bytesPresentPortable<':', '/', '{', 'M', '\x7f'>(text)), naive(s)) << s;
     }
 }
 
