@@ -49,7 +49,9 @@ void model::intake(feed::eventMsg& e) {
 
     tarnel::render::rendered r;
     r.ts = clock.wall();
-    r.noisy = tarnel::render::renderLine(r.line, swapPairs, e.channel, e.type, payload, r.ts, profile());
+    lineRoom.clear();
+    r.noisy = tarnel::render::renderLine(lineRoom, swapPairs, e.channel, e.type, payload, r.ts, profile());
+    r.line = lineRoom;
     r.channel = e.channel;
     r.typ = e.type;
     payload.clear();  // its views end with the event's bytes, moved next

@@ -82,6 +82,9 @@ struct model {
     // event to the next so that its scan allocates nothing once warm; it
     // points at nothing between events.
     json::Scanned payload;
+    // The line being rendered, kept for the same reason: the line a stored
+    // event keeps is copied out of it at its exact size, in one allocation.
+    std::string lineRoom;
 
     style::Profile profile() const { return colours ? *colours : style::outputProfile(); }
 
