@@ -4,6 +4,13 @@
 #include <cstdint>
 #include <cstring>
 
+// The block decoder needs SSSE3, chosen at run time: built where the
+// compiler can aim one function at it.
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#define TARNEL_BASE64_SSSE3 1
+#include <tmmintrin.h>
+#endif
+
 namespace tarnel::text {
 
 namespace {
@@ -62,6 +69,58 @@ void base64EncodeTo(std::string& out, std::string_view bytes) {
 
 namespace {
 
+#ifdef TARNEL_BASE64_SSSE3
+
+// Sixteen characters to twelve bytes a step, where the processor has SSSE3
+// (a byte shuffle by table). Decodes whole blocks from `in` while at least
+// `keep` characters are left after the block, and stops before a block that
+// holds a character outside the alphabet ("=" included), which the scalar
+// code then finds. Each step stores sixteen bytes, of which four are the
+// next step's: the `keep` characters left decode to at least four bytes.
+// Returns how many characters it decoded.
+__attribute__((target("ssse3"))) std::size_t decodeBlocksSsse3(const unsigned char* in, std::size_t size,
+                                                               std::size_t keep, char* out) {
+    // A character is checked by its two halves. Its high half names a
+    // class, one bit each; the table of low halves sets the bits of the
+    // classes in which that low half is not in the alphabet:
+    //   0x01 high half 0, 1 or 8 to F: nothing is;
+    //   0x02 high half 2: only B ("+") and F ("/") are;
+    //   0x04 high half 3: 0 to 9 ("0" to "9");
+    //   0x08 high halves 4 and 6: 1 to F ("A" to "O", "a" to "o");
+    //   0x10 high halves 5 and 7: 0 to A ("P" to "Z", "p" to "z").
+    const __m128i highClass = _mm_setr_epi8(0x01, 0x01, 0x02, 0x04, 0x08, 0x10, 0x08, 0x10,  //
+                                            0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01);
+    const __m128i lowRejects = _mm_setr_epi8(0x0B, 0x03, 0x03, 0x03, 0x03, 0x03, 0x03, 0x03,  //
+                                             0x03, 0x03, 0x07, 0x15, 0x17, 0x17, 0x17, 0x15);
+    // What to add to a valid character, by its high half; "/" shares its
+    // high half with "+" and is looked up one place lower.
+    const __m128i shift = _mm_setr_epi8(0, 63 - '/', 62 - '+', 52 - '0', 0 - 'A', 0 - 'A', 26 - 'a', 26 - 'a',  //
+                                        0, 0, 0, 0, 0, 0, 0, 0);
+    const __m128i nibble = _mm_set1_epi8(0x0F), slash = _mm_set1_epi8('/');
+    // Bytes 2, 1, 0 of each 32-bit lane, which holds 24 bits of output.
+    const __m128i order = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    std::size_t done = 0;
+    for (; size - done >= 16 + keep; done += 16, out += 12) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + done));
+        const __m128i high = _mm_and_si128(_mm_srli_epi32(v, 4), nibble);
+        const __m128i rejected =
+            _mm_and_si128(_mm_shuffle_epi8(highClass, high), _mm_shuffle_epi8(lowRejects, _mm_and_si128(v, nibble)));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(rejected, _mm_setzero_si128())) != 0xFFFF) break;
+        const __m128i sixes = _mm_add_epi8(v, _mm_shuffle_epi8(shift, _mm_add_epi8(high, _mm_cmpeq_epi8(v, slash))));
+        // Pairs of six bits into twelve, pairs of twelve into twenty-four.
+        const __m128i twelves = _mm_maddubs_epi16(sixes, _mm_set1_epi32(0x01400140));
+        const __m128i words = _mm_madd_epi16(twelves, _mm_set1_epi32(0x00011000));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(words, order));
+    }
+    return done;
+}
+
+bool haveSsse3() {
+    static const bool have = __builtin_cpu_supports("ssse3");
+    return have;
+}
+#endif
+
 // Strict decoding of text without line breaks: whole quanta of four, "=" only
 // as the last one or two characters. Appends to out; on failure out is as it
 // was.
@@ -76,7 +135,16 @@ bool decodeQuanta(std::string_view text, std::string& out) {
     const std::size_t padding = q[3] != '=' ? 0 : q[2] != '=' ? 1 : 2;
     out.resize(at + text.size() / 4 * 3 - padding);
     char* o = out.data() + at;
-    for (std::size_t i = 0; i < last; i += 4, o += 3) {
+    std::size_t i = 0;
+#ifdef TARNEL_BASE64_SSSE3
+    // Eight characters are kept for the scalar steps: the last quantum,
+    // which may be padded, and room for each block's four extra bytes.
+    if (text.size() >= 16 + 8 && haveSsse3()) {
+        i = decodeBlocksSsse3(in, text.size(), 8, o);
+        o += i / 4 * 3;
+    }
+#endif
+    for (; i < last; i += 4, o += 3) {
         const std::uint32_t v = first[in[i]] | second[in[i + 1]] | third[in[i + 2]] | fourth[in[i + 3]];
         if (v & notInAlphabet) {
             out.resize(at);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -213,6 +214,60 @@ TEST(Base64, RoundTripsAndRejectsWhatIsNotStandard) {
 
     for (const char* bad : {"Zm9vYmE", "Zm9=vYmE", "Zg=", "Z===", "Zm9v!", "Zm 9v", "Zg==Zg==", "Zm9v-_==", "="}) {
         EXPECT_FALSE(base64Decode(bad).has_value()) << bad;
+    }
+}
+
+// Base64 decoded a character at a time, written plainly: the decoder takes
+// long texts sixteen characters a step where it can.
+std::optional<std::string> plainBase64Decode(std::string_view text) {
+    static const std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    if (text.size() % 4 != 0) return std::nullopt;
+    std::size_t padding = 0;
+    if (!text.empty() && text.back() == '=') padding = text[text.size() - 2] == '=' ? 2 : 1;
+    std::string out;
+    std::uint32_t bits = 0;
+    for (std::size_t i = 0; i < text.size() - padding; ++i) {
+        const std::size_t v = alphabet.find(text[i]);
+        if (v == std::string_view::npos) return std::nullopt;
+        bits = bits << 6 | static_cast<std::uint32_t>(v);
+        if (i % 4 == 3) {
+            out += static_cast<char>(bits >> 16);
+            out += static_cast<char>(bits >> 8 & 0xFF);
+            out += static_cast<char>(bits & 0xFF);
+        }
+    }
+    if (padding == 2) out += static_cast<char>(bits >> 4);
+    if (padding == 1) {
+        out += static_cast<char>(bits >> 10);
+        out += static_cast<char>(bits >> 2 & 0xFF);
+    }
+    return out;
+}
+
+TEST(Base64, LongTextsDecodeLikeOneCharacterAtATime) {
+    // Random bytes of every length up to past several blocks, then every
+    // byte value at every place of a text of six blocks.
+    std::mt19937 rng(64);
+    for (std::size_t n = 0; n < 300; ++n) {
+        std::string bytes(n, '\0');
+        for (char& c : bytes) c = static_cast<char>(rng());
+        const std::string text = base64Encode(bytes);
+        ASSERT_EQ(base64Decode(text), bytes) << n;
+        ASSERT_EQ(plainBase64Decode(text), bytes) << n;
+    }
+    std::string bytes(72, '\0');
+    for (char& c : bytes) c = static_cast<char>(rng());
+    const std::string text = base64Encode(bytes);
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        for (int b = 0; b < 256; ++b) {
+            std::string changed = text;
+            changed[at] = static_cast<char>(b);
+            if (b == '\r' || b == '\n') continue;  // skipped, leaving a text too short
+            std::string out = "kept";
+            const auto want = plainBase64Decode(changed);
+            ASSERT_EQ(base64DecodeAppend(changed, out), want.has_value()) << at << " " << b;
+            ASSERT_EQ(out, "kept" + want.value_or("")) << at << " " << b;
+        }
     }
 }
 
