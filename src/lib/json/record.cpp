@@ -123,10 +123,15 @@ const Record::Binding* Record::select(std::string_view key) const {
     const std::string_view content = detail::unquote(key);
     // Nearly every key is some field's plain name, byte for byte. A key equal
     // to a plain name is plain itself and can equal no other kind of name, so
-    // the first plain name it equals is what the passes below would find.
-    for (std::size_t i = 0; i < count_; ++i) {
+    // the plain name it equals (names differ) is what the passes below would
+    // find. Members mostly come in the order their fields were bound: the
+    // search starts after the field the last key selected.
+    for (std::size_t n = 0, i = next_; n < count_; ++n, i = i + 1 == count_ ? 0 : i + 1) {
         const Binding& b = bindings_[i];
-        if (b.plainName && sameBytes(content, b.name)) return &b;
+        if (b.plainName && sameBytes(content, b.name)) {
+            next_ = i + 1 == count_ ? 0 : i + 1;
+            return &b;
+        }
     }
     const bool plainKey = detail::plainAscii(content);
     // A plain key was compared with every plain name above: only the other

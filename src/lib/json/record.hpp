@@ -21,7 +21,8 @@
 // the members of an object recorded in the same pass.
 //
 // Fields are bound by pointer: the targets must outlive the Record, and the
-// names must stay valid (string literals, typically). Decoding allocates
+// names must stay valid (string literals, typically) and differ from one
+// another. A Record is used by one thread at a time. Decoding allocates
 // nothing of its own; only the targets grow when text is stored in them.
 
 #include <array>
@@ -98,6 +99,7 @@ private:
     };
     Record& bind(std::string_view name, Type type, void* target) {
         assert(count_ < maxFields && "more fields than a Record holds");
+        for ([[maybe_unused]] std::size_t i = 0; i < count_; ++i) assert(bindings_[i].name != name && "a name bound twice");
         if (count_ < maxFields) {
             bindings_[count_++] = {name, type, target, plainName(name)};
             if (!plainName(name)) ++otherNames_;
@@ -123,6 +125,7 @@ private:
     std::array<Binding, maxFields> bindings_;  // the first count_ are bound
     std::size_t count_ = 0;
     std::size_t otherNames_ = 0;  // bound names that are not plain
+    mutable std::size_t next_ = 0;  // where select starts looking
 };
 
 }  // namespace tarnel::json

@@ -171,6 +171,30 @@ TEST(Record, FoldingIsSimpleCaseFoldingBeyondAscii) {
     }
 }
 
+TEST(Record, MembersInAnyOrderFindTheirFields) {
+    // The search for a key's field starts where the last one ended; one
+    // Record decodes documents in every order, with unknown and folded keys.
+    std::string a, b, c;
+    Record r;
+    r.field("aa", a).field("bb", b).field("cc", c);
+    const std::vector<std::string> docs = {
+        R"({"aa":"1","bb":"2","cc":"3"})", R"({"cc":"3","bb":"2","aa":"1"})", R"({"bb":"2","x":0,"cc":"3","aa":"1"})",
+        R"({"cc":"3","aa":"1","BB":"2"})", R"({"aa":"1","cc":"3","bb":"2","aa":"1"})",
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const std::string& doc : docs) {
+            a = b = c = "-";
+            EXPECT_EQ(r.decode(doc), Status::ok) << doc;
+            EXPECT_EQ(a + b + c, "123") << doc;
+            Scanned s;
+            ASSERT_TRUE(s.scan(doc));
+            a = b = c = "-";
+            EXPECT_EQ(r.decode(s), Status::ok) << doc;
+            EXPECT_EQ(a + b + c, "123") << doc;
+        }
+    }
+}
+
 TEST(Record, AnExactMatchBeatsAFoldedOne) {
     std::string lower = "-", upper = "-";
     Record r;
