@@ -7,6 +7,7 @@
 
 #include "lib/style/style.hpp"
 #include "lib/text/controls.hpp"
+#include "lib/text/printable.hpp"
 #include "lib/text/utf8.hpp"
 #include "render/assets.hpp"
 
@@ -19,12 +20,24 @@ inline void padFrom(std::string& out, std::size_t start, std::size_t width) {
         out.append(width - n, ' ');
 }
 
+// Scrubs what was written to `out` from `start` on of controls, then pads it
+// like padFrom. Printable ASCII, the common case, is looked at once.
+inline void scrubAndPadFrom(std::string& out, std::size_t start, std::size_t width) {
+    if (const std::size_t n = out.size() - start; text::allPrintableAscii(std::string_view(out).substr(start))) {
+        if (n < width) out.append(width - n, ' ');
+        return;
+    }
+    text::sanitizeFrom(out, start);
+    padFrom(out, start, width);
+}
+
 // Appends feed text scrubbed of controls and padded on the right to `width`
 // code points: the same text as padRight(sanitize(feedText), width), with no
 // copy on the way.
 inline void appendColumn(std::string& out, std::string_view feedText, std::size_t width) {
-    if (text::isClean(feedText)) {
-        text::appendPadRight(out, feedText, width);
+    if (text::allPrintableAscii(feedText)) {
+        out.append(feedText);
+        if (feedText.size() < width) out.append(width - feedText.size(), ' ');
         return;
     }
     const std::size_t start = out.size();
@@ -37,8 +50,7 @@ inline void appendColumn(std::string& out, std::string_view feedText, std::size_
 inline void appendAmountColumn(std::string& out, std::string_view amount, std::size_t width) {
     const std::size_t start = out.size();
     appendShortAmount(out, amount);
-    text::sanitizeFrom(out, start);
-    padFrom(out, start, width);
+    scrubAndPadFrom(out, start, width);
 }
 
 // The same inside a style, for one line of the program's own.

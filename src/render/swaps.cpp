@@ -101,9 +101,16 @@ void swapsBody(std::string& out, SwapPairs& swapPairs, std::string_view type, co
         appendShortAsset(out, p.targetAsset.view);
         // Scrubbed before it is kept: the memory holds the pair as shown, and
         // scrubbing it again when it is shown changes nothing.
-        text::sanitizeFrom(out, pair);
+        // Short assets of printable ASCII are pieces of it: nothing to scrub,
+        // and a column a byte.
+        const bool plain = p.sourceAsset.plain && p.targetAsset.plain;
+        if (!plain) text::sanitizeFrom(out, pair);
         if (!p.sourceAsset.view.empty() && !txId.empty()) swapPairs.set(txId, std::string_view(out).substr(pair));
-        padFrom(out, pair, 20);
+        if (const std::size_t n = out.size() - pair; !plain) {
+            padFrom(out, pair, 20);
+        } else if (n < 20) {
+            out.append(20 - n, ' ');
+        }
     }
     if (snapshot) {
         // The line shows "snapshot received"; only the memory mattered.
@@ -115,7 +122,7 @@ void swapsBody(std::string& out, SwapPairs& swapPairs, std::string_view type, co
         out += "  deposit=";
         const std::size_t start = out.size();
         appendShortAmount(out, p.deposit.view);
-        text::sanitizeFrom(out, start);
+        if (!p.deposit.plain) text::sanitizeFrom(out, start);
     } else if (type == "complete") {
         out += "  ";
         goodStyle.renderTo(out, "done", profile);

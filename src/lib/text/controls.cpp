@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "lib/text/printable.hpp"
 #include "lib/text/utf8.hpp"
 
 namespace tarnel::text {
@@ -55,14 +56,15 @@ std::string sanitize(std::string_view s) {
 }
 
 void sanitizeFrom(std::string& s, std::size_t start) {
-    if (start >= s.size() || isClean(std::string_view(s).substr(start))) return;
+    if (start >= s.size()) return;
+    if (const std::string_view tail = std::string_view(s).substr(start); allPrintableAscii(tail) || isClean(tail)) return;
     const std::string tail = s.substr(start);
     s.resize(start);
     appendSanitized(s, tail);
 }
 
 void appendSanitized(std::string& out, std::string_view s) {
-    if (isClean(s)) {
+    if (allPrintableAscii(s) || isClean(s)) {
         out.append(s);
         return;
     }

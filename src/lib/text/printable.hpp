@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -35,6 +36,24 @@ inline std::uint64_t printableMask8(const char* p) {
         for (int i = 0; i < 8; ++i) reversed |= (bits >> i & 1u) << (7 - i);
         return reversed;
     }
+}
+
+// Whether every byte of s is printable ASCII: then it holds no control, and
+// each byte is one column. Eight bytes a step, each test exact.
+inline bool allPrintableAscii(std::string_view s) {
+    constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+    const char* p = s.data();
+    const char* const end = p + s.size();
+    for (; end - p >= 8; p += 8) {
+        std::uint64_t v;
+        std::memcpy(&v, p, 8);
+        const std::uint64_t low = v & ~highs;
+        if (((low + ones * 0x60) & ~(low + ones) & ~v & highs) != highs) return false;
+    }
+    for (; p < end; ++p) {
+        if (!isPrintableAscii(static_cast<unsigned char>(*p))) return false;
+    }
+    return true;
 }
 
 // The mask of the 64 bytes at p, all of which must be readable.
