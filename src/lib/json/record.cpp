@@ -60,11 +60,12 @@ Status Record::decode(std::string_view doc) const {
             }
         }
         void scalar(std::string_view token, bool plain) {
+            const Value v{detail::kindOf(token.front()), token, plain};
             if (depth == 1 && current != nullptr) {
                 pending = nullptr;
-                take({detail::kindOf(token.front()), token, plain});
+                take(v);
             } else {
-                recorder.scalar(token, depth, plain);
+                recorder.scalar(v, depth);
             }
         }
         void take(const Value& v) {

@@ -11,10 +11,6 @@ void MemberRecorder::close(const char* at, int depthAfter) {
         out->push_back({key, {kindOf(*start), std::string_view(start, static_cast<std::size_t>(at + 1 - start))}});
 }
 
-void MemberRecorder::scalar(std::string_view token, int depth, bool plain) {
-    if (out != nullptr && depth == base) out->push_back({key, {kindOf(token.front()), token, plain}});
-}
-
 }  // namespace detail
 
 bool Scanned::scan(std::string_view doc) {
@@ -37,7 +33,7 @@ bool Scanned::scan(std::string_view doc) {
         }
         void item(bool) {}
         void key(std::string_view token) { recorder.keyAt(token, depth); }
-        void scalar(std::string_view token, bool plain) { recorder.scalar(token, depth, plain); }
+        void scalar(std::string_view token, bool plain) { recorder.scalar({detail::kindOf(token.front()), token, plain}, depth); }
     } sink{{nullptr, 1, {}, nullptr}, &members_};
 
     std::string_view raw;

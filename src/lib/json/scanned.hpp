@@ -78,7 +78,9 @@ struct MemberRecorder {
     void keyAt(std::string_view token, int depth) {
         if (out != nullptr && depth == base) key = token;
     }
-    void scalar(std::string_view token, int depth, bool plain);
+    void scalar(const Value& v, int depth) {
+        if (out != nullptr && depth == base) out->push_back({key, v});
+    }
 };
 
 }  // namespace detail

@@ -150,6 +150,16 @@ std::optional<std::int64_t> toInt64(const Value& v) {
     if (v.kind != Kind::number || v.raw.empty()) return std::nullopt;
     std::size_t i = v.raw.front() == '-' ? 1 : 0;
     if (i == v.raw.size()) return std::nullopt;
+    if (v.raw.size() - i <= 18) {
+        // Eighteen digits or fewer cannot leave 64 bits: added up directly.
+        std::int64_t n = 0;
+        for (std::size_t at = i; at < v.raw.size(); ++at) {
+            const auto c = static_cast<unsigned char>(v.raw[at]);
+            if (!detail::isDigit(c)) return std::nullopt;
+            n = n * 10 + (c - '0');
+        }
+        return i == 1 ? -n : n;
+    }
     for (; i < v.raw.size(); ++i)
         if (!detail::isDigit(static_cast<unsigned char>(v.raw[i]))) return std::nullopt;
     std::int64_t n = 0;
