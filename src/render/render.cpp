@@ -1,5 +1,7 @@
 #include "render/render.hpp"
 
+#include <cstring>
+
 #include "lib/text/controls.hpp"
 #include "lib/text/utf8.hpp"
 #include "render/channels.hpp"
@@ -19,10 +21,17 @@ void appendUtcClock(std::string& out, std::chrono::system_clock::time_point now)
     // own midnight as well.
     long long secs = floor<seconds>(now).time_since_epoch().count() % secondsPerDay;
     if (secs < 0) secs += secondsPerDay;
-    const char text[8] = {
-        static_cast<char>('0' + secs / 36000),     static_cast<char>('0' + secs / 3600 % 10), ':',
-        static_cast<char>('0' + secs / 600 % 6),   static_cast<char>('0' + secs / 60 % 10),   ':',
-        static_cast<char>('0' + secs % 60 / 10),   static_cast<char>('0' + secs % 10)};
+    // Many events share a second: its text is worked out once.
+    thread_local long long shown = -1;
+    thread_local char text[8];
+    if (secs != shown) {
+        shown = secs;
+        const char fresh[8] = {
+            static_cast<char>('0' + secs / 36000),     static_cast<char>('0' + secs / 3600 % 10), ':',
+            static_cast<char>('0' + secs / 600 % 6),   static_cast<char>('0' + secs / 60 % 10),   ':',
+            static_cast<char>('0' + secs % 60 / 10),   static_cast<char>('0' + secs % 10)};
+        std::memcpy(text, fresh, sizeof text);
+    }
     out.append(text, sizeof text);
 }
 

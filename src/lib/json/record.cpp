@@ -1,5 +1,6 @@
 #include "lib/json/record.hpp"
 
+#include <cstdint>
 #include <cstring>
 
 #include "lib/json/codepoints.hpp"
@@ -112,10 +113,28 @@ bool Record::fits(const Binding& b, const Value& v) {
 
 namespace {
 
-// Byte equality that rules out most names before it calls memcmp: they
-// differ from a key in length or in their first byte.
+// Byte equality for names, which are short: up to sixteen bytes are compared
+// as two words that may overlap, without a call.
 bool sameBytes(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && (a.empty() || (a.front() == b.front() && std::memcmp(a.data(), b.data(), a.size()) == 0));
+    const std::size_t n = a.size();
+    if (n != b.size()) return false;
+    auto load = [](const char* p, auto word) {
+        std::memcpy(&word, p, sizeof word);
+        return word;
+    };
+    if (n >= 8 && n <= 16)
+        return load(a.data(), std::uint64_t{}) == load(b.data(), std::uint64_t{}) &&
+               load(a.data() + n - 8, std::uint64_t{}) == load(b.data() + n - 8, std::uint64_t{});
+    if (n >= 4 && n < 8)
+        return load(a.data(), std::uint32_t{}) == load(b.data(), std::uint32_t{}) &&
+               load(a.data() + n - 4, std::uint32_t{}) == load(b.data() + n - 4, std::uint32_t{});
+    if (n < 4) {
+        for (std::size_t i = 0; i < n; ++i) {
+            if (a[i] != b[i]) return false;
+        }
+        return true;
+    }
+    return std::memcmp(a.data(), b.data(), n) == 0;
 }
 
 }  // namespace

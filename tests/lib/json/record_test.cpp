@@ -195,6 +195,24 @@ TEST(Record, MembersInAnyOrderFindTheirFields) {
     }
 }
 
+TEST(Record, NamesOfEveryLengthMatchOnlyThemselves) {
+    // Names are compared a word at a time: a key that differs from one in a
+    // single byte, at any place, must not select it.
+    for (std::size_t n = 1; n <= 24; ++n) {
+        std::string name;
+        for (std::size_t i = 0; i < n; ++i) name += static_cast<char>('a' + i % 26);
+        for (std::size_t at = 0; at <= n; ++at) {
+            std::string key = name;
+            if (at < n) key[at] = '_';
+            std::string target = "-";
+            Record r;
+            r.field(name, target);
+            ASSERT_EQ(r.decode("{\"" + key + "\":\"x\"}"), Status::ok);
+            EXPECT_EQ(target, at == n ? "x" : "-") << name << " " << key;
+        }
+    }
+}
+
 TEST(Record, AnExactMatchBeatsAFoldedOne) {
     std::string lower = "-", upper = "-";
     Record r;
