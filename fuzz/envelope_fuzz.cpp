@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!parsed) FUZZ_CHECK(!owned, message);
     if (!owned) return 0;
 
-    FUZZ_CHECK(owned->Channel == view->Channel && owned->Type == view->Type, message);
+    FUZZ_CHECK(owned->Channel == view->Channel.view && owned->Type == view->Type.view, message);
     const json::Scanned& payload = view->Data;
     FUZZ_CHECK(owned->Data == payload.bytes(), message);
     FUZZ_CHECK(validUtf8(owned->Channel) && validUtf8(owned->Type), message);

@@ -37,10 +37,11 @@ int runRaw(std::string_view url, const feed::ChannelSet& channels) {
     ws::MessageType kind;
     while (conn.read(*run, kind, message, error)) {
         // The event borrows from the message, which stays put until the next read.
-        if (!feed::decodeEventView(message, e) || e.Type == "heartbeat") continue;
-        render::rememberSnapshot(swapPairs, e.Channel, e.Type, e.Data);
+        if (!feed::decodeEventView(message, e) || e.Type.view == "heartbeat") continue;
+        render::rememberSnapshot(swapPairs, e.Channel.view, e.Type.view, e.Data);
         line.clear();
-        render::renderLine(line, swapPairs, e.Channel, e.Type, e.Data, std::chrono::system_clock::now(), profile);
+        render::renderLine(line, swapPairs, e.Channel.view, e.Type.view, e.Data, std::chrono::system_clock::now(),
+                           profile);
         line += '\n';
         // One write per event, so a reader of the pipe sees each as it comes;
         // a signal abandons a write that a full pipe holds up.

@@ -7,8 +7,8 @@
 namespace tarnel::feed {
 
 bool decodeEventView(std::string_view message, eventView& e) {
-    e.Channel.clear();
-    e.Type.clear();
+    e.Channel.view = {};
+    e.Type.view = {};
     e.Data.clear();
     json::Record record;
     record.field("channel", e.Channel).field("type", e.Type).field("data", e.Data);
@@ -18,7 +18,7 @@ bool decodeEventView(std::string_view message, eventView& e) {
 std::optional<event> decodeEvent(std::string_view message) {
     eventView view;
     if (!decodeEventView(message, view)) return std::nullopt;
-    return event{std::move(view.Channel), std::move(view.Type), std::string(view.Data.bytes())};
+    return event{std::string(view.Channel.view), std::string(view.Type.view), std::string(view.Data.bytes())};
 }
 
 }  // namespace tarnel::feed

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "lib/json/record.hpp"
 #include "lib/json/scanned.hpp"
 
 namespace tarnel::feed {
@@ -21,11 +22,13 @@ struct event {
 // gives nothing and the message is skipped.
 std::optional<event> decodeEvent(std::string_view message);
 
-// The same envelope with its payload borrowed from the message, for a reader
-// that is done with the event before the message changes.
+// The same envelope borrowed from the message, for a reader that is done
+// with the event before the message changes.
 struct eventView {
-    std::string Channel;
-    std::string Type;
+    // The decoded texts: views of the message itself unless they hold an
+    // escape or bytes that are not UTF-8.
+    json::Text Channel;
+    json::Text Type;
     // The payload as the decoder scanned it: its kind, exact bytes and top
     // level members, views into the message; kind null and no bytes when
     // there is none.

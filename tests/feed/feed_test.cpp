@@ -79,8 +79,8 @@ TEST(Event, TheViewDecodesAlikeAndBorrowsThePayload) {
         const auto e = decodeEvent(message);
         ASSERT_EQ(decodeEventView(message, v), e.has_value()) << message;
         if (!e) continue;
-        EXPECT_EQ(v.Channel, e->Channel) << message;
-        EXPECT_EQ(v.Type, e->Type) << message;
+        EXPECT_EQ(v.Channel.view, e->Channel) << message;
+        EXPECT_EQ(v.Type.view, e->Type) << message;
         EXPECT_EQ(v.Data.bytes(), e->Data) << message;
         if (v.Data.bytes().empty()) {
             EXPECT_EQ(v.Data.kind(), json::Kind::null) << message;

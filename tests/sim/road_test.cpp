@@ -25,10 +25,10 @@ TEST(RawRoad, OnceWarmAnEventAllocatesNothing) {
     std::size_t lines = 0;
     const auto pass = [&](style::Profile profile) {
         for (const testing::Step& step : played.steps) {
-            if (!feed::decodeEventView(step.envelope, e) || e.Type == "heartbeat") continue;
-            render::rememberSnapshot(pairs, e.Channel, e.Type, e.Data);
+            if (!feed::decodeEventView(step.envelope, e) || e.Type.view == "heartbeat") continue;
+            render::rememberSnapshot(pairs, e.Channel.view, e.Type.view, e.Data);
             line.clear();
-            render::renderLine(line, pairs, e.Channel, e.Type, e.Data, now, profile);
+            render::renderLine(line, pairs, e.Channel.view, e.Type.view, e.Data, now, profile);
             line += '\n';
             ++lines;
         }

@@ -64,7 +64,7 @@ private:
     bool wanted(const std::string& line) {
         if (!feed::decodeEventView(line, envelope_)) return true;
         for (std::size_t i = 0; i < feed::knownChannels.size(); ++i) {
-            if (feed::knownChannels[i] == envelope_.Channel) return (channels_ & (1u << i)) != 0;
+            if (feed::knownChannels[i] == envelope_.Channel.view) return (channels_ & (1u << i)) != 0;
         }
         return false;
     }
