@@ -198,14 +198,21 @@ bool walk(std::string_view doc, Sink& sink, std::string_view& value) {
     // word is cleared when the stack first reaches it, not up front: most
     // documents never go past the first.
     std::array<std::uint64_t, (maxDepth + 63) / 64> objects;
-    int depth = 0;
-    auto inObject = [&] { return (objects[(depth - 1) / 64] >> ((depth - 1) % 64)) & 1u; };
+    unsigned depth = 0;
+    // Whether the innermost open container is an object: kept at hand, and
+    // looked up in `objects` only when a container closes.
+    bool inObject = false;
     auto push = [&](bool object) {
         std::uint64_t& word = objects[depth / 64];
         if (depth % 64 == 0) word = 0;
         const std::uint64_t bit = std::uint64_t{1} << (depth % 64);
         word = object ? word | bit : word & ~bit;
         ++depth;
+        inObject = object;
+    };
+    auto pop = [&] {
+        --depth;
+        inObject = depth > 0 && ((objects[(depth - 1) / 64] >> ((depth - 1) % 64)) & 1u) != 0;
     };
 
     p = skipSpace(p, end);
@@ -218,14 +225,14 @@ bool walk(std::string_view doc, Sink& sink, std::string_view& value) {
                 if (p >= end) return false;
                 const char c = *p;
                 if (c == '{' || c == '[') {
-                    if (depth == maxDepth) return false;
+                    if (depth == static_cast<unsigned>(maxDepth)) return false;
                     const bool object = c == '{';
                     push(object);
                     sink.open(p);
                     p = skipSpace(p + 1, end);
                     if (p >= end) return false;
                     if (*p == (object ? '}' : ']')) {
-                        --depth;
+                        pop();
                         sink.close(p, true);
                         ++p;
                         expect = Expect::after;
@@ -272,13 +279,12 @@ bool walk(std::string_view doc, Sink& sink, std::string_view& value) {
                 }
                 p = skipSpace(p, end);
                 if (p >= end) return false;
-                const bool object = inObject();
                 if (*p == ',') {
                     p = skipSpace(p + 1, end);
                     sink.item(false);
-                    expect = object ? Expect::key : Expect::value;
-                } else if (*p == (object ? '}' : ']')) {
-                    --depth;
+                    expect = inObject ? Expect::key : Expect::value;
+                } else if (*p == (inObject ? '}' : ']')) {
+                    pop();
                     sink.close(p, false);
                     ++p;
                 } else {
