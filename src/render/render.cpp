@@ -76,9 +76,11 @@ rendered render(SwapPairs& swapPairs, std::string_view channel, std::string_view
     rendered r;
     r.ts = now;
     r.raw = std::move(data);
-    json::Scanned payload;
+    // The members' room is kept from one call to the next on each thread.
+    thread_local json::Scanned payload;
     payload.scan(r.raw);
     r.noisy = renderLine(r.line, swapPairs, channel, type, payload, now, profile);
+    payload.clear();  // its views end with the bytes of r
     r.channel = channel;
     r.typ = type;
     return r;
