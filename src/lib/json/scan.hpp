@@ -37,16 +37,6 @@ inline constexpr bool isHex(unsigned char c) {
     return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-// Bytes that stop the fast run through a string: the closing quote, a
-// backslash, and the control bytes that must not appear raw.
-inline constexpr auto stringStops = [] {
-    std::array<bool, 256> t{};
-    for (int c = 0; c < 0x20; ++c) t[c] = true;
-    t['"'] = true;
-    t['\\'] = true;
-    return t;
-}();
-
 inline const char* skipSpace(const char* p, const char* end) {
     // The feed's own JSON has no white space between tokens.
     if (p < end && static_cast<unsigned char>(*p) > ' ') return p;
@@ -64,28 +54,24 @@ inline std::size_t bytesBeforeFlag(std::uint64_t flags) {
     return 0;
 }
 
-// Past string content that holds no quote, backslash or control byte:
-// returns the first such byte, or a point less than eight bytes before the
-// end. Clears `plain` when a byte of 0x7F or above comes before that point.
-// Sixteen bytes at a time with SSE2, then eight at a time; the word tests
-// are exact for "some byte is".
-inline const char* skipPlainString(const char* p, const char* end, bool& plain) {
+// Whether a byte of string content is plain: printable ASCII other than a
+// quote or a backslash.
+inline constexpr bool isPlainStringByte(unsigned char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; }
+
+// The first byte from p on that is not plain (a quote, a backslash, a
+// control byte, or 0x7F and above), or end. Sixteen bytes a step with SSE2,
+// then eight, then one.
+inline const char* skipPlainString(const char* p, const char* end) {
 #if defined(__SSE2__)
-    const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'), lastControl = _mm_set1_epi8(0x1F),
+    const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'), space = _mm_set1_epi8(' '),
                   del = _mm_set1_epi8(0x7F);
     while (end - p >= 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, lastControl), v);
-        const auto stops = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)), control)));
-        // 0x7F, and every byte with its high bit set.
-        const auto wide = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(v, _mm_cmpeq_epi8(v, del))));
-        if (stops != 0) {
-            const int at = std::countr_zero(stops);
-            if ((wide & ((1u << at) - 1)) != 0) plain = false;
-            return p + at;
-        }
-        if (wide != 0) plain = false;
+        // Signed: a byte of 0x80 or above is below the space as well.
+        const __m128i odd = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
+                                         _mm_or_si128(_mm_cmplt_epi8(v, space), _mm_cmpeq_epi8(v, del)));
+        if (const auto stops = static_cast<unsigned>(_mm_movemask_epi8(odd)); stops != 0)
+            return p + std::countr_zero(stops);
         p += 16;
     }
 #endif
@@ -93,20 +79,20 @@ inline const char* skipPlainString(const char* p, const char* end, bool& plain) 
     while (end - p >= 8) {
         std::uint64_t v;
         std::memcpy(&v, p, 8);
-        // Each borrow test is ANDed with ~v: a quote, a backslash and a control
-        // byte all have the high bit clear, and so have their XORs with v.
+        // Not printable, exactly per byte (the tests keep to the low seven
+        // bits); a quote or a backslash by the borrow test, which can flag
+        // wrongly only after a byte it flags rightly.
+        const std::uint64_t low = v & ~highs;
+        const std::uint64_t unprintable = ~((low + ones * 0x60) & ~(low + ones) & ~v) & highs;
         const std::uint64_t quote = v ^ (ones * '"'), backslash = v ^ (ones * '\\');
-        const std::uint64_t stops = ((quote - ones) | (backslash - ones) | (v - ones * 0x20)) & ~v & highs;
-        // 0x7F and above; a carry flags a byte wrongly only after a 0xFF.
-        const std::uint64_t wide = (v | (v + ones)) & highs;
+        const std::uint64_t stops = unprintable | (((quote - ones) | (backslash - ones)) & ~v & highs);
         if (stops != 0) {
-            const std::size_t at = bytesBeforeFlag(stops);
-            if ((wide & ((std::uint64_t{1} << (8 * at)) - 1)) != 0) plain = false;
-            return p + at;
+            p += bytesBeforeFlag(stops);
+            break;
         }
-        if (wide != 0) plain = false;
         p += 8;
     }
+    while (p < end && isPlainStringByte(static_cast<unsigned char>(*p))) ++p;
     return p;
 }
 
@@ -118,13 +104,16 @@ inline const char* scanString(const char* p, const char* end, bool& plain) {
     ++p;
     plain = true;
     for (;;) {
-        p = skipPlainString(p, end, plain);
-        for (; p < end && !stringStops[static_cast<unsigned char>(*p)]; ++p) {
-            if (static_cast<unsigned char>(*p) >= 0x7F) plain = false;
-        }
+        p = skipPlainString(p, end);
         if (p >= end) return nullptr;
         const unsigned char c = static_cast<unsigned char>(*p);
         if (c == '"') return p + 1;
+        if (c >= 0x7F) {
+            // DEL or a byte of UTF-8: allowed, and not plain.
+            plain = false;
+            ++p;
+            continue;
+        }
         if (c != '\\') return nullptr;  // a raw control byte
         plain = false;
         if (end - p < 2) return nullptr;
