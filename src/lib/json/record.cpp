@@ -9,6 +9,72 @@
 
 namespace tarnel::json {
 
+namespace {
+
+// Byte equality for names, which are short: up to sixteen bytes are compared
+// as two words that may overlap, without a call.
+bool sameBytes(std::string_view a, std::string_view b) {
+    const std::size_t n = a.size();
+    if (n != b.size()) return false;
+    auto load = [](const char* p, auto word) {
+        std::memcpy(&word, p, sizeof word);
+        return word;
+    };
+    if (n >= 8 && n <= 16)
+        return load(a.data(), std::uint64_t{}) == load(b.data(), std::uint64_t{}) &&
+               load(a.data() + n - 8, std::uint64_t{}) == load(b.data() + n - 8, std::uint64_t{});
+    if (n >= 4 && n < 8)
+        return load(a.data(), std::uint32_t{}) == load(b.data(), std::uint32_t{}) &&
+               load(a.data() + n - 4, std::uint32_t{}) == load(b.data() + n - 4, std::uint32_t{});
+    if (n < 4) {
+        for (std::size_t i = 0; i < n; ++i) {
+            if (a[i] != b[i]) return false;
+        }
+        return true;
+    }
+    return std::memcmp(a.data(), b.data(), n) == 0;
+}
+
+}  // namespace
+
+// Inline, so that the common case costs no call: the other passes are out
+// of line.
+inline const Record::Binding* Record::select(std::string_view key) const {
+    const std::string_view content = detail::unquote(key);
+    // Nearly every key is some field's plain name, byte for byte. A key equal
+    // to a plain name is plain itself and can equal no other kind of name, so
+    // the plain name it equals (names differ) is what the passes below would
+    // find. Members mostly come in the order their fields were bound: the
+    // search starts after the field the last key selected.
+    for (std::size_t n = 0, i = next_; n < count_; ++n, i = i + 1 == count_ ? 0 : i + 1) {
+        const Binding& b = bindings_[i];
+        if (b.plainName && sameBytes(content, b.name)) {
+            next_ = i + 1 == count_ ? 0 : i + 1;
+            return &b;
+        }
+    }
+    return selectOther(content);
+}
+
+const Record::Binding* Record::selectOther(std::string_view content) const {
+    const bool plainKey = detail::plainAscii(content);
+    // A plain key was compared with every plain name above: only the other
+    // names are left for an exact match.
+    if (!plainKey || otherNames_ != 0) {
+        for (std::size_t i = 0; i < count_; ++i) {
+            const Binding& b = bindings_[i];
+            if (!(plainKey && b.plainName) && detail::keyEquals(content, b.name, false)) return &b;
+        }
+    }
+    for (std::size_t i = 0; i < count_; ++i) {
+        const Binding& b = bindings_[i];
+        if (plainKey && b.plainName ? detail::asciiEqualFold(content, b.name)
+                                    : detail::keyEquals(content, b.name, true))
+            return &b;
+    }
+    return nullptr;
+}
+
 // One pass: the members of a top-level object are picked up while the
 // document is scanned. A field remembers the last member that fits it (a
 // member of another type leaves it as it was), and nothing is stored until
@@ -109,66 +175,6 @@ bool Record::fits(const Binding& b, const Value& v) {
         case Kind::number: return b.type == Type::int64 && toInt64(v).has_value();
         default: return false;
     }
-}
-
-namespace {
-
-// Byte equality for names, which are short: up to sixteen bytes are compared
-// as two words that may overlap, without a call.
-bool sameBytes(std::string_view a, std::string_view b) {
-    const std::size_t n = a.size();
-    if (n != b.size()) return false;
-    auto load = [](const char* p, auto word) {
-        std::memcpy(&word, p, sizeof word);
-        return word;
-    };
-    if (n >= 8 && n <= 16)
-        return load(a.data(), std::uint64_t{}) == load(b.data(), std::uint64_t{}) &&
-               load(a.data() + n - 8, std::uint64_t{}) == load(b.data() + n - 8, std::uint64_t{});
-    if (n >= 4 && n < 8)
-        return load(a.data(), std::uint32_t{}) == load(b.data(), std::uint32_t{}) &&
-               load(a.data() + n - 4, std::uint32_t{}) == load(b.data() + n - 4, std::uint32_t{});
-    if (n < 4) {
-        for (std::size_t i = 0; i < n; ++i) {
-            if (a[i] != b[i]) return false;
-        }
-        return true;
-    }
-    return std::memcmp(a.data(), b.data(), n) == 0;
-}
-
-}  // namespace
-
-const Record::Binding* Record::select(std::string_view key) const {
-    const std::string_view content = detail::unquote(key);
-    // Nearly every key is some field's plain name, byte for byte. A key equal
-    // to a plain name is plain itself and can equal no other kind of name, so
-    // the plain name it equals (names differ) is what the passes below would
-    // find. Members mostly come in the order their fields were bound: the
-    // search starts after the field the last key selected.
-    for (std::size_t n = 0, i = next_; n < count_; ++n, i = i + 1 == count_ ? 0 : i + 1) {
-        const Binding& b = bindings_[i];
-        if (b.plainName && sameBytes(content, b.name)) {
-            next_ = i + 1 == count_ ? 0 : i + 1;
-            return &b;
-        }
-    }
-    const bool plainKey = detail::plainAscii(content);
-    // A plain key was compared with every plain name above: only the other
-    // names are left for an exact match.
-    if (!plainKey || otherNames_ != 0) {
-        for (std::size_t i = 0; i < count_; ++i) {
-            const Binding& b = bindings_[i];
-            if (!(plainKey && b.plainName) && detail::keyEquals(content, b.name, false)) return &b;
-        }
-    }
-    for (std::size_t i = 0; i < count_; ++i) {
-        const Binding& b = bindings_[i];
-        if (plainKey && b.plainName ? detail::asciiEqualFold(content, b.name)
-                                    : detail::keyEquals(content, b.name, true))
-            return &b;
-    }
-    return nullptr;
 }
 
 // Stores one member's value; false when its type does not fit the field.

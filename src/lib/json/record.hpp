@@ -116,6 +116,8 @@ private:
     // The field a member's key selects: an exact match first, then one
     // without regard to case; nullptr when none does.
     const Binding* select(std::string_view key) const;
+    // The passes after the first, for a key that is no plain name.
+    const Binding* selectOther(std::string_view content) const;
     static bool store(const Binding& b, const Value& v);
     Status decodeMembers(std::span<const Member> members) const;
     static void walkMembers(Scanned& target, const Value& v);
