@@ -75,6 +75,59 @@ const Record::Binding* Record::selectOther(std::string_view content) const {
     return nullptr;
 }
 
+// Stores one member's value; false when its type does not fit the field.
+inline bool Record::store(const Binding& b, const Value& v) {
+    if (b.type == Type::raw) {
+        static_cast<Raw*>(b.target)->bytes.assign(v.raw);
+        return true;
+    }
+    if (b.type == Type::value) {
+        *static_cast<Value*>(b.target) = v;
+        return true;
+    }
+    if (b.type == Type::scanned) {
+        // The members were recorded while the document was walked.
+        Scanned& s = *static_cast<Scanned*>(b.target);
+        s.valid_ = true;
+        s.value_ = v;
+        s.bytes_ = v.raw;
+        return true;
+    }
+    if (v.kind == Kind::null) return true;
+    switch (b.type) {
+        case Type::string:
+            if (v.kind != Kind::string) return false;
+            if (v.plain) {
+                static_cast<std::string*>(b.target)->assign(detail::unquote(v.raw));
+            } else {
+                decodeString(v.raw, *static_cast<std::string*>(b.target));
+            }
+            return true;
+        case Type::text: {
+            if (v.kind != Kind::string) return false;
+            Text& text = *static_cast<Text*>(b.target);
+            text.plain = v.plain;
+            text.view = v.plain ? detail::unquote(v.raw) : decodeStringView(v.raw, text.storage);
+            return true;
+        }
+        case Type::int64: {
+            const std::optional<std::int64_t> n = toInt64(v);
+            if (!n) return false;
+            *static_cast<std::int64_t*>(b.target) = *n;
+            return true;
+        }
+        case Type::boolean:
+            if (v.kind != Kind::boolean) return false;
+            *static_cast<bool*>(b.target) = v.raw.front() == 't';
+            return true;
+        case Type::raw:
+        case Type::value:
+        case Type::scanned:
+            break;
+    }
+    return true;
+}
+
 // One pass: the members of a top-level object are picked up while the
 // document is scanned. A field remembers the last member that fits it (a
 // member of another type leaves it as it was), and nothing is stored until
@@ -175,59 +228,6 @@ bool Record::fits(const Binding& b, const Value& v) {
         case Kind::number: return b.type == Type::int64 && toInt64(v).has_value();
         default: return false;
     }
-}
-
-// Stores one member's value; false when its type does not fit the field.
-bool Record::store(const Binding& b, const Value& v) {
-    if (b.type == Type::raw) {
-        static_cast<Raw*>(b.target)->bytes.assign(v.raw);
-        return true;
-    }
-    if (b.type == Type::value) {
-        *static_cast<Value*>(b.target) = v;
-        return true;
-    }
-    if (b.type == Type::scanned) {
-        // The members were recorded while the document was walked.
-        Scanned& s = *static_cast<Scanned*>(b.target);
-        s.valid_ = true;
-        s.value_ = v;
-        s.bytes_ = v.raw;
-        return true;
-    }
-    if (v.kind == Kind::null) return true;
-    switch (b.type) {
-        case Type::string:
-            if (v.kind != Kind::string) return false;
-            if (v.plain) {
-                static_cast<std::string*>(b.target)->assign(detail::unquote(v.raw));
-            } else {
-                decodeString(v.raw, *static_cast<std::string*>(b.target));
-            }
-            return true;
-        case Type::text: {
-            if (v.kind != Kind::string) return false;
-            Text& text = *static_cast<Text*>(b.target);
-            text.plain = v.plain;
-            text.view = v.plain ? detail::unquote(v.raw) : decodeStringView(v.raw, text.storage);
-            return true;
-        }
-        case Type::int64: {
-            const std::optional<std::int64_t> n = toInt64(v);
-            if (!n) return false;
-            *static_cast<std::int64_t*>(b.target) = *n;
-            return true;
-        }
-        case Type::boolean:
-            if (v.kind != Kind::boolean) return false;
-            *static_cast<bool*>(b.target) = v.raw.front() == 't';
-            return true;
-        case Type::raw:
-        case Type::value:
-        case Type::scanned:
-            break;
-    }
-    return true;
 }
 
 // A Scanned field taken from a value no scan recorded the members of: they
