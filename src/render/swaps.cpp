@@ -60,11 +60,11 @@ void appendNumber(std::string& out, std::int64_t n, bool padLeft, std::size_t wi
     char digits[24];
     const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
     const std::string_view number(digits, static_cast<std::size_t>(end - digits));
-    if (padLeft) {
-        text::appendPadLeft(out, number, width);
-    } else {
-        text::appendPadRight(out, number, width);
-    }
+    // Digits and a sign: a column a byte.
+    const std::size_t pad = number.size() < width ? width - number.size() : 0;
+    if (padLeft) out.append(pad, ' ');
+    out += number;
+    if (!padLeft) out.append(pad, ' ');
 }
 
 // Whether an amount's short form is "0".
