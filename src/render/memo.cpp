@@ -21,7 +21,15 @@ constexpr std::size_t typeWidth = 22;
 
 bool contains(std::string_view s, std::string_view part) { return s.find(part) != std::string_view::npos; }
 
+// The lengths of the protobuf words, one bit each: most runs have none of them.
+constexpr std::uint64_t protoLengths = [] {
+    std::uint64_t bits = 0;
+    for (const std::string_view w : protoWords) bits |= std::uint64_t{1} << w.size();
+    return bits;
+}();
+
 bool isProtoWord(std::string_view s) {
+    if (s.size() >= 64 || ((protoLengths >> s.size()) & 1u) == 0) return false;
     return std::find(protoWords.begin(), protoWords.end(), s) != protoWords.end();
 }
 
