@@ -38,8 +38,7 @@ void Style::renderTo(std::string& out, std::string_view text, Profile profile) c
     renderLine(out, text, profile);
 }
 
-void Style::open(std::string& out, Profile profile) const {
-    if (profile == Profile::none || (!bold_ && foreground_ < 0)) return;
+void Style::openCodes(std::string& out, Profile profile) const {
     out.append("\x1b[");
     if (bold_) out.push_back('1');
     if (foreground_ >= 0) {
@@ -56,11 +55,6 @@ void Style::open(std::string& out, Profile profile) const {
         }
     }
     out.push_back('m');
-}
-
-void Style::close(std::string& out, Profile profile) const {
-    if (profile == Profile::none || (!bold_ && foreground_ < 0)) return;
-    out.append("\x1b[0m");
 }
 
 void Style::renderLine(std::string& out, std::string_view line, Profile profile, std::size_t padding) const {

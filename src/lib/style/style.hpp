@@ -48,12 +48,19 @@ public:
     // caller that writes one line of text between them itself (no tab, CR or
     // line feed): open, the text, close gives what renderTo gives. Both
     // write nothing where the style or the profile has no sequence.
-    void open(std::string& out, Profile profile) const;
-    void close(std::string& out, Profile profile) const;
+    // Inline: most lines are written with no profile at all.
+    void open(std::string& out, Profile profile) const {
+        if (hasCodes(profile)) openCodes(out, profile);
+    }
+    void close(std::string& out, Profile profile) const {
+        if (hasCodes(profile)) out.append("\x1b[0m");
+    }
 
     friend constexpr bool operator==(const Style&, const Style&) = default;
 
 private:
+    bool hasCodes(Profile profile) const { return profile != Profile::none && (bold_ || foreground_ >= 0); }
+    void openCodes(std::string& out, Profile profile) const;
     void renderLine(std::string& out, std::string_view line, Profile profile, std::size_t padding = 0) const;
     void renderLines(std::string& out, std::string_view text, Profile profile) const;
 
