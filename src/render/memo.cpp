@@ -8,9 +8,9 @@
 #include "lib/text/base64.hpp"
 #include "lib/text/bytes_present.hpp"
 #include "lib/text/controls.hpp"
-#include "lib/text/printable.hpp"
 #include "lib/text/utf8.hpp"
 #include "render/assets.hpp"
+#include "render/printable_runs.hpp"
 #include "render/styles.hpp"
 
 namespace tarnel::render {
@@ -32,76 +32,6 @@ bool isProtoWord(std::string_view s) {
     if (s.size() >= 64 || ((protoLengths >> s.size()) & 1u) == 0) return false;
     return std::find(protoWords.begin(), protoWords.end(), s) != protoWords.end();
 }
-
-// The maximal stretches of printable ASCII, at least three bytes long, in
-// order, found as they are asked for: nothing is stored. The bytes are
-// looked at 64 at a time, as a mask with a bit per printable byte; most
-// stretches of a transaction's binary parts are too short to count, and
-// the mask skips them without a step per stretch.
-class Runs {
-public:
-    explicit Runs(std::string_view bytes) : at_(bytes.data()), end_(bytes.data() + bytes.size()) {}
-
-    bool next(std::string_view& run) {
-        while (at_ != end_) {
-            // The block's mask serves until at_ is 62 bytes into it, where
-            // its last two bits can no longer tell where a run begins.
-            if (block_ == nullptr || at_ - block_ >= static_cast<std::ptrdiff_t>(blockSize - 2)) load(at_);
-            const auto offset = static_cast<std::size_t>(at_ - block_);
-            const bool last = end_ - block_ <= static_cast<std::ptrdiff_t>(blockSize);  // nothing after the block
-            // Bit i is byte at_ + i, with the bytes past the block clear.
-            const std::uint64_t mask = mask_ >> offset;
-            // Bit i: bytes i, i + 1 and i + 2 are printable, so a run begins
-            // at the lowest such i (at_ is never inside a run of three or
-            // more). The bytes past the block read as not printable, so a
-            // start is never wrongly set, only missed in its last two bytes.
-            const std::uint64_t starts = mask & (mask >> 1) & (mask >> 2);
-            if (starts == 0) {
-                at_ = last ? end_ : block_ + blockSize - 2;
-                continue;
-            }
-            const int first = std::countr_zero(starts);
-            const char* const from = at_ + first;
-            const std::uint64_t rest = ~mask >> first;
-            const char* stop = rest != 0 ? from + std::countr_zero(rest) : block_ + blockSize;
-            if (stop == block_ + blockSize && !last) stop = skipPrintable(stop, end_);
-            at_ = stop == end_ ? stop : stop + 1;
-            run = std::string_view(from, static_cast<std::size_t>(stop - from));
-            return true;
-        }
-        return false;
-    }
-
-private:
-    static constexpr std::size_t blockSize = 64;
-
-    void load(const char* p) {
-        block_ = p;
-        if (const auto left = static_cast<std::size_t>(end_ - p); left >= blockSize) {
-            mask_ = text::printableMask64(p);
-        } else {
-            // Bytes past the end count as not printable.
-            char tail[blockSize] = {};
-            std::memcpy(tail, p, left);
-            mask_ = text::printableMask64(tail);
-        }
-    }
-
-    // The first byte from p on that is not printable ASCII, or end.
-    static const char* skipPrintable(const char* p, const char* end) {
-        for (; end - p >= 8; p += 8) {
-            if (const std::uint64_t mask = text::printableMask8(p); mask != 0xFF)
-                return p + std::countr_one(mask);
-        }
-        while (p < end && text::isPrintableAscii(static_cast<unsigned char>(*p))) ++p;
-        return p;
-    }
-
-    const char* at_;
-    const char* end_;
-    const char* block_ = nullptr;  // where the block mask_ describes begins
-    std::uint64_t mask_ = 0;       // bit i: byte block_ + i is printable
-};
 
 // The type padded to its column and a blank, for what follows it.
 void appendTypeColumn(std::string& out, std::string_view type) {
@@ -245,7 +175,7 @@ void appendSummary(std::string& out, std::string_view decoded, char* slots, std:
     std::string_view memo, type, deposit, sent, previous;
     Capped details(slots, detailsRoom, "  ");
     std::string compacted;  // only for a run of JSON
-    Runs runs(decoded);
+    PrintableRuns runs(decoded);
     for (std::string_view r; runs.next(r); previous = r) {
         // A memo begins at the run's first byte or, after a stray one, its
         // second; most runs begin with neither.
@@ -303,7 +233,7 @@ void appendSummary(std::string& out, std::string_view decoded, char* slots, std:
     // With neither memo nor type, the words: every run that is no protobuf
     // word or type URL, in a pass of their own, as few summaries need them.
     Capped words(slots + detailsSlot, wordsRoom, " | ");
-    Runs again(decoded);
+    PrintableRuns again(decoded);
     for (std::string_view r; !words.full() && again.next(r);) {
         if (r.size() >= 4 && r.front() != '/' && !isProtoWord(r)) words.add(r);
     }
