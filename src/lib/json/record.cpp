@@ -239,6 +239,15 @@ void Record::walkMembers(Scanned& target, const Value& v) {
     while (inner.next(m.key, m.value)) target.members_.push_back(m);
 }
 
+// One member of a value already scanned, into the field it selects; false
+// when its type does not fit the field.
+inline bool Record::take(std::string_view key, const Value& value) const {
+    const Binding* b = select(key);
+    if (b == nullptr) return true;
+    if (b->type == Type::scanned) walkMembers(*static_cast<Scanned*>(b->target), value);
+    return store(*b, value);
+}
+
 Status Record::decode(const Value& v) const {
     if (v.kind == Kind::null) return Status::ok;
     if (v.kind != Kind::object) return Status::mismatch;
@@ -247,10 +256,7 @@ Status Record::decode(const Value& v) const {
     std::string_view key;
     Value value;
     while (members.next(key, value)) {
-        const Binding* b = select(key);
-        if (b == nullptr) continue;
-        if (b->type == Type::scanned) walkMembers(*static_cast<Scanned*>(b->target), value);
-        if (!store(*b, value)) status = Status::mismatch;
+        if (!take(key, value)) status = Status::mismatch;
     }
     return status;
 }
@@ -265,10 +271,7 @@ Status Record::decode(const Scanned& doc) const {
 Status Record::decodeMembers(std::span<const Member> members) const {
     Status status = Status::ok;
     for (const Member& m : members) {
-        const Binding* b = select(m.key);
-        if (b == nullptr) continue;
-        if (b->type == Type::scanned) walkMembers(*static_cast<Scanned*>(b->target), m.value);
-        if (!store(*b, m.value)) status = Status::mismatch;
+        if (!take(m.key, m.value)) status = Status::mismatch;
     }
     return status;
 }

@@ -121,6 +121,7 @@ private:
     static bool store(const Binding& b, const Value& v);
     Status decodeMembers(std::span<const Member> members) const;
     static void walkMembers(Scanned& target, const Value& v);
+    bool take(std::string_view key, const Value& value) const;
     static bool fits(const Binding& b, const Value& v);
 
     static constexpr std::size_t maxFields = 16;

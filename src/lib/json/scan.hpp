@@ -24,6 +24,7 @@
 #endif
 
 #include "lib/json/value.hpp"
+#include "lib/text/printable.hpp"
 
 namespace tarnel::json::detail {
 
@@ -79,11 +80,10 @@ inline const char* skipPlainString(const char* p, const char* end) {
     while (end - p >= 8) {
         std::uint64_t v;
         std::memcpy(&v, p, 8);
-        // Not printable, exactly per byte (the tests keep to the low seven
-        // bits); a quote or a backslash by the borrow test, which can flag
-        // wrongly only after a byte it flags rightly.
-        const std::uint64_t low = v & ~highs;
-        const std::uint64_t unprintable = ~((low + ones * 0x60) & ~(low + ones) & ~v) & highs;
+        // Not printable, exactly per byte; a quote or a backslash by the
+        // borrow test, which can flag wrongly only after a byte it flags
+        // rightly.
+        const std::uint64_t unprintable = ~text::printableFlags(v) & highs;
         const std::uint64_t quote = v ^ (ones * '"'), backslash = v ^ (ones * '\\');
         const std::uint64_t stops = unprintable | (((quote - ones) | (backslash - ones)) & ~v & highs);
         if (stops != 0) {

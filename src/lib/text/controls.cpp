@@ -28,15 +28,12 @@ bool isC1At(std::string_view s, std::size_t i) {
 
 bool isClean(std::string_view s) {
     std::size_t i = 0;
-    // Eight bytes at a time while they are printable ASCII: a byte below
-    // 0x20 flags through the borrow, one of 0x7F or above through the carry
-    // or its own high bit. A flag may be wrong only for bytes after a
-    // flagged one, and then the bytes are looked at one by one.
-    constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+    // Eight bytes at a time while they are printable ASCII; from the first
+    // word that is not, the bytes are looked at one by one.
     for (; s.size() - i >= 8; i += 8) {
         std::uint64_t v;
         std::memcpy(&v, s.data() + i, 8);
-        if (((((v - ones * 0x20) & ~v) | (v + ones) | v) & highs) != 0) break;
+        if (printableFlags(v) != allPrintableFlags) break;
     }
     for (; i < s.size(); ++i) {
         const auto b = static_cast<unsigned char>(s[i]);
@@ -57,14 +54,14 @@ std::string sanitize(std::string_view s) {
 
 void sanitizeFrom(std::string& s, std::size_t start) {
     if (start >= s.size()) return;
-    if (const std::string_view tail = std::string_view(s).substr(start); allPrintableAscii(tail) || isClean(tail)) return;
+    if (isClean(std::string_view(s).substr(start))) return;
     const std::string tail = s.substr(start);
     s.resize(start);
     appendSanitized(s, tail);
 }
 
 void appendSanitized(std::string& out, std::string_view s) {
-    if (allPrintableAscii(s) || isClean(s)) {
+    if (isClean(s)) {
         out.append(s);
         return;
     }

@@ -17,15 +17,23 @@ namespace tarnel::text {
 
 inline constexpr bool isPrintableAscii(unsigned char c) { return c >= 0x20 && c <= 0x7E; }
 
-// The mask of the 8 bytes at p, in its low 8 bits. Exact for every byte:
-// each test works on the low seven bits, which no carry can leave.
-inline std::uint64_t printableMask8(const char* p) {
+// For each byte of a word, its bit 7 set when the byte is printable ASCII
+// and clear otherwise: the low seven bits at least 0x20 and not 0x7F, the
+// high bit clear. Exact for every byte: each test works on the low seven
+// bits, which no carry can leave.
+inline std::uint64_t printableFlags(std::uint64_t v) {
     constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+    const std::uint64_t low = v & ~highs;
+    return (low + ones * 0x60) & ~(low + ones) & ~v & highs;
+}
+
+inline constexpr std::uint64_t allPrintableFlags = 0x8080808080808080u;
+
+// The mask of the 8 bytes at p, in its low 8 bits.
+inline std::uint64_t printableMask8(const char* p) {
     std::uint64_t v;
     std::memcpy(&v, p, 8);
-    const std::uint64_t low = v & ~highs;
-    // Bit 7 of each byte: low seven bits at least 0x20, not 0x7F, high bit clear.
-    const std::uint64_t flags = (low + ones * 0x60) & ~(low + ones) & ~v & highs;
+    const std::uint64_t flags = printableFlags(v);
     // Bit 7 + 8k moves to bit 56 + k: no two partial products meet, so
     // nothing carries into the top byte.
     const std::uint64_t bits = (flags * 0x0002040810204081u) >> 56;
@@ -41,14 +49,12 @@ inline std::uint64_t printableMask8(const char* p) {
 // Whether every byte of s is printable ASCII: then it holds no control, and
 // each byte is one column. Eight bytes a step, each test exact.
 inline bool allPrintableAscii(std::string_view s) {
-    constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
     const char* p = s.data();
     const char* const end = p + s.size();
     for (; end - p >= 8; p += 8) {
         std::uint64_t v;
         std::memcpy(&v, p, 8);
-        const std::uint64_t low = v & ~highs;
-        if (((low + ones * 0x60) & ~(low + ones) & ~v & highs) != highs) return false;
+        if (printableFlags(v) != allPrintableFlags) return false;
     }
     for (; p < end; ++p) {
         if (!isPrintableAscii(static_cast<unsigned char>(*p))) return false;
