@@ -32,10 +32,13 @@ void post(tui::Msg msg) {
     if (uiProgram) uiProgram->Send(std::move(msg));
 }
 
-// One per connection: every decoded envelope goes into the loop, in the order
-// read. A read that fails because the connection was cancelled (a newer
-// connect, or quit) ends the task silently; any other loss is reported.
+// One per connection: the news that it is up, then every decoded envelope, in
+// the order read, all through the one queue, so the loop never sees an event
+// or the loss of a connection before the connection itself. A read that fails
+// because the connection was cancelled (a newer connect, or quit) ends the
+// task silently; any other loss is reported.
 void readerTask(std::shared_ptr<ws::Conn> conn, std::shared_ptr<Context> ctx) {
+    if (!ctx->done()) post(connectedMsg{});
     std::string message;
     std::string error;
     ws::MessageType kind;
@@ -86,7 +89,7 @@ tui::Msg dialAndRead(const std::string& url, const ChannelSet& channels, bool co
         opened->close(closeNormal, "");
         return errMsg{text::sanitize(std::string("cannot start the reader: ") + e.what())};
     }
-    return connectedMsg{};
+    return {};  // the reader says it is connected
 }
 
 }  // namespace

@@ -43,9 +43,10 @@ inline tui::Program* uiProgram = nullptr;
 void cancelConn();
 
 // Cancels the current connection, then dials url with the enabled known
-// channels and the compression offer, and yields connectedMsg (the reader
-// task already running) or errMsg. Takes its arguments as values: it never
-// looks at the monitor's record.
+// channels and the compression offer. A failed dial yields errMsg. Once
+// connected, the reader task posts connectedMsg, then an eventMsg per event,
+// then disconnectedMsg if the connection is lost, in that order. Takes its
+// arguments as values: it never looks at the monitor's record.
 tui::Cmd connect(std::string url, ChannelSet channels, bool compress);
 
 // tickMsg after tickInterval.

@@ -8,7 +8,8 @@ reason when the client sent none). What a connection gets depends on the
 request path:
 
   /headers              one text message: the request line and headers as JSON
-  /stream?count=N       N messages made by message(i), see below
+  /stream?count=N       N messages made by message(i), see below; with
+                        &then=close the server closes right after them
   /ping                 a ping, then "pong received" once the pong came back
   /close?code=C&reason=R  the server closes with C and R
   /size?n=N&fill=F      one binary message of N bytes, F = "zeros" or "random"
@@ -35,13 +36,17 @@ def message(i):
 
 async def handle(ws, path):
     url = urlsplit(path)
-    query = {k: v[0] for k, v in parse_qs(url.query, keep_blank_values=True).items()}
+    # The feed's client adds "?channels=..." to a URL as it is, so a second
+    # "?" starts one more parameter.
+    query = {k: v[0] for k, v in parse_qs(url.query.replace("?", "&"), keep_blank_values=True).items()}
     route = url.path
     if route == "/headers":
         await ws.send(json.dumps({"path": path, "headers": list(ws.request_headers.raw_items())}))
     elif route == "/stream":
         for i in range(int(query["count"])):
             await ws.send(message(i))
+        if query.get("then") == "close":
+            await ws.close()
     elif route == "/ping":
         waiter = await ws.ping(b"are you there")
         await asyncio.wait_for(waiter, 5)

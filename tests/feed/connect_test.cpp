@@ -1,0 +1,75 @@
+#include <fcntl.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "feed/connect.hpp"
+#include "lib/ws/server_process.hpp"
+
+namespace tarnel::feed {
+namespace {
+
+using ws::testing::ServerProcess;
+
+// What the loop was told, by kind, until the connection was lost.
+std::vector<std::string> playConnection(const std::string& url) {
+    auto seen = std::make_shared<std::vector<std::string>>();
+    tui::Model model{
+        [url] { return connect(url, parseChannelList("swaps"), true); },
+        [seen](tui::Msg msg) {
+            if (std::any_cast<connectedMsg>(&msg)) seen->push_back("connected");
+            if (const auto* e = std::any_cast<eventMsg>(&msg)) seen->push_back("event " + e->channel);
+            if (const auto* e = std::any_cast<errMsg>(&msg)) seen->push_back("error " + e->err);
+            if (std::any_cast<disconnectedMsg>(&msg)) {
+                seen->push_back("disconnected");
+                return tui::Cmd::quit();
+            }
+            return tui::Cmd();
+        },
+        [] { return std::string(); },
+    };
+    const int screen = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    {
+        tui::Program program(std::move(model), tui::Options{.input = -1, .output = screen});
+        uiProgram = &program;
+        EXPECT_EQ(program.Run(), "");
+        cancelConn();
+        uiProgram = nullptr;
+    }
+    close(screen);
+    return *seen;
+}
+
+// A server that sends its events and closes at once races the command that
+// dialled it: the loop must still hear of the connection first, then every
+// event, then the loss, or the header shows a connection that is gone.
+// On one processor the reader, once started, tends to run before the command
+// that started it has returned, which is when the race shows.
+TEST(Connect, TheLoopHearsOfTheConnectionBeforeItsEventsAndItsLoss) {
+    ServerProcess server("feed_server.py");
+    cpu_set_t all, one;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    const std::vector<std::string> want = {"connected", "event swaps", "event swaps", "disconnected"};
+    for (int round = 0; round < 100 && !HasFailure(); ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(playConnection(server.url("/stream?count=2&then=close")), want);
+    }
+    sched_setaffinity(0, sizeof all, &all);
+}
+
+}  // namespace
+}  // namespace tarnel::feed
