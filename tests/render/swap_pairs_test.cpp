@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <list>
+#include <optional>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/allocations.hpp"
@@ -106,6 +110,99 @@ TEST(SwapPairs, LookupByViewAllocatesNothing) {
     EXPECT_FALSE(missing);
 }
 
+// The memory written plainly: a list in write order, searched from end to end.
+class ReferencePairs {
+public:
+    explicit ReferencePairs(std::size_t capacity) : capacity_(capacity) {}
+    void set(const std::string& id, const std::string& pair) {
+        remove(id);
+        if (capacity_ == 0) return;
+        if (entries_.size() == capacity_) entries_.pop_front();
+        entries_.emplace_back(id, pair);
+    }
+    std::optional<std::string> get(const std::string& id) const {
+        for (const auto& [i, p] : entries_)
+            if (i == id) return p;
+        return std::nullopt;
+    }
+    void remove(const std::string& id) {
+        entries_.remove_if([&](const auto& e) { return e.first == id; });
+    }
+    std::size_t size() const { return entries_.size(); }
+
+private:
+    std::size_t capacity_;
+    std::list<std::pair<std::string, std::string>> entries_;
+};
+
+// Random writes, rewrites, removals and reads over a small set of ids, so
+// that entries are evicted, removed from the middle of probe runs, reused
+// and moved by the table's growth; every read must agree with the plain
+// list's.
+TEST(SwapPairs, AgreesWithAPlainListThroughEveryKindOfChange) {
+    for (const std::size_t capacity : {1u, 3u, 50u, 700u}) {
+        SCOPED_TRACE(capacity);
+        std::mt19937 random(static_cast<unsigned>(capacity));
+        SwapPairs pairs(capacity);
+        ReferencePairs reference(capacity);
+        const int ids = static_cast<int>(capacity) * 3 + 5;
+        for (int step = 0; step < 40000; ++step) {
+            // Ids of every length around the hash's eight-byte steps.
+            const int n = static_cast<int>(random() % ids);
+            const std::string id = std::string(n % 19, 'x') + std::to_string(n);
+            switch (random() % 4) {
+                case 0:
+                case 1: {
+                    const std::string pair = "p" + std::to_string(step);
+                    pairs.set(id, pair);
+                    reference.set(id, pair);
+                    break;
+                }
+                case 2:
+                    pairs.remove(id);
+                    reference.remove(id);
+                    break;
+                default: {
+                    const auto got = pairs.get(id);
+                    const auto want = reference.get(id);
+                    ASSERT_EQ(got.has_value(), want.has_value()) << "step " << step << " id " << id;
+                    if (want) {
+                        ASSERT_EQ(*got, *want) << "step " << step;
+                    }
+                }
+            }
+            ASSERT_EQ(pairs.size(), reference.size()) << "step " << step;
+        }
+        for (int n = 0; n < ids; ++n) {
+            const std::string id = std::string(n % 19, 'x') + std::to_string(n);
+            const auto got = pairs.get(id);
+            ASSERT_EQ(got.has_value(), reference.get(id).has_value()) << id;
+        }
+    }
+}
+
+// Once full, a memory evicts and writes into the room its entries already
+// have: a feed of new swaps costs no allocation per event.
+TEST(SwapPairs, AFullMemoryWritesWithoutAllocating) {
+    SwapPairs pairs(100);
+    const auto id = [](int i) {
+        std::string s(64, '0');
+        const std::string n = std::to_string(i);
+        s.replace(64 - n.size(), n.size(), n);
+        return s;
+    };
+    for (int i = 0; i < 300; ++i) pairs.set(id(i), "BTC -> ETH and a pair long enough for the heap");
+    std::vector<std::string> ids;
+    for (int i = 300; i < 600; ++i) ids.push_back(id(i));
+    const std::size_t before = testing::allocationCount();
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        pairs.set(ids[i], "BTC -> ETH and a pair long enough for the heap");
+        if (i % 3 == 0) pairs.remove(ids[i]);
+    }
+    EXPECT_EQ(testing::allocationCount(), before);
+    EXPECT_TRUE(pairs.get(ids.back()));
+}
+
 TEST(SwapPairs, MovedMemoryKeepsItsEntriesAndOrder) {
     SwapPairs from(2);
     from.set("a", "1");
@@ -113,6 +210,11 @@ TEST(SwapPairs, MovedMemoryKeepsItsEntriesAndOrder) {
     SwapPairs to(std::move(from));
     to.set("c", "3");
     EXPECT_EQ(contents(to, {"a", "b", "c"}), "a=- b=2 c=3");
+    // What was moved from is an empty memory, still of use.
+    EXPECT_EQ(from.size(), 0u);  // NOLINT(bugprone-use-after-move)
+    EXPECT_FALSE(from.get("b"));
+    from.set("d", "4");
+    EXPECT_EQ(contents(from, {"b", "d"}), "b=- d=4");
 }
 
 }  // namespace
