@@ -6,18 +6,30 @@
 
 namespace tarnel::render {
 
+namespace {
+
+constexpr auto hashStyles = [] {
+    std::array<style::Style, hashPalette.size()> styles{};
+    for (std::size_t i = 0; i < hashPalette.size(); ++i) styles[i].foreground(hashPalette[i]);
+    return styles;
+}();
+
+}  // namespace
+
 style::Style hashStyle(std::string_view text) {
     std::uint32_t h = 0;
     for (std::size_t i = 0; i < text.size();) {
         // Tx ids are ASCII: a byte below 0x80 is its own code point.
-        const auto b = static_cast<unsigned char>(text[i]);
-        const text::Decoded d = b < 0x80 ? text::Decoded{b, 1, true} : text::decodeAt(text, i);
+        if (const auto b = static_cast<unsigned char>(text[i]); b < 0x80) {
+            h = h * 31u + b;
+            ++i;
+            continue;
+        }
+        const text::Decoded d = text::decodeAt(text, i);
         h = h * 31u + static_cast<std::uint32_t>(d.codePoint);
         i += d.length;
     }
-    style::Style s;
-    s.foreground(hashPalette[h % hashPalette.size()]);
-    return s;
+    return hashStyles[h % hashStyles.size()];
 }
 
 }  // namespace tarnel::render
