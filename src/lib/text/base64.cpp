@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <cstring>
 
-// The block decoder needs SSSE3, chosen at run time: built where the
-// compiler can aim one function at it.
+// The block decoders need SSSE3 or AVX2, chosen at run time: built where the
+// compiler can aim one function at each.
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
 #define TARNEL_BASE64_SSSE3 1
-#include <tmmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace tarnel::text {
@@ -115,8 +115,45 @@ __attribute__((target("ssse3"))) std::size_t decodeBlocksSsse3(const unsigned ch
     return done;
 }
 
+// The same steps as decodeBlocksSsse3, two blocks of sixteen at a time in
+// the two halves of an AVX2 register (its byte shuffles stay in their half),
+// each half stored where its twelve bytes go.
+__attribute__((target("avx2"))) std::size_t decodeBlocksAvx2(const unsigned char* in, std::size_t size,
+                                                             std::size_t keep, char* out) {
+    const __m256i highClass = _mm256_broadcastsi128_si256(_mm_setr_epi8(
+        0x01, 0x01, 0x02, 0x04, 0x08, 0x10, 0x08, 0x10, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01));
+    const __m256i lowRejects = _mm256_broadcastsi128_si256(_mm_setr_epi8(
+        0x0B, 0x03, 0x03, 0x03, 0x03, 0x03, 0x03, 0x03, 0x03, 0x03, 0x07, 0x15, 0x17, 0x17, 0x17, 0x15));
+    const __m256i shift = _mm256_broadcastsi128_si256(
+        _mm_setr_epi8(0, 63 - '/', 62 - '+', 52 - '0', 0 - 'A', 0 - 'A', 26 - 'a', 26 - 'a', 0, 0, 0, 0, 0, 0, 0, 0));
+    const __m256i nibble = _mm256_set1_epi8(0x0F), slash = _mm256_set1_epi8('/');
+    const __m256i order = _mm256_broadcastsi128_si256(
+        _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1));
+    std::size_t done = 0;
+    for (; size - done >= 32 + keep; done += 32, out += 24) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + done));
+        const __m256i high = _mm256_and_si256(_mm256_srli_epi32(v, 4), nibble);
+        const __m256i rejected = _mm256_and_si256(_mm256_shuffle_epi8(highClass, high),
+                                                  _mm256_shuffle_epi8(lowRejects, _mm256_and_si256(v, nibble)));
+        if (!_mm256_testz_si256(rejected, rejected)) break;
+        const __m256i sixes =
+            _mm256_add_epi8(v, _mm256_shuffle_epi8(shift, _mm256_add_epi8(high, _mm256_cmpeq_epi8(v, slash))));
+        const __m256i twelves = _mm256_maddubs_epi16(sixes, _mm256_set1_epi32(0x01400140));
+        const __m256i words = _mm256_madd_epi16(twelves, _mm256_set1_epi32(0x00011000));
+        const __m256i bytes = _mm256_shuffle_epi8(words, order);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(bytes));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 12), _mm256_extracti128_si256(bytes, 1));
+    }
+    return done;
+}
+
 bool haveSsse3() {
     static const bool have = __builtin_cpu_supports("ssse3");
+    return have;
+}
+
+bool haveAvx2() {
+    static const bool have = __builtin_cpu_supports("avx2");
     return have;
 }
 #endif
@@ -139,9 +176,14 @@ bool decodeQuanta(std::string_view text, std::string& out) {
 #ifdef TARNEL_BASE64_SSSE3
     // Eight characters are kept for the scalar steps: the last quantum,
     // which may be padded, and room for each block's four extra bytes.
-    if (text.size() >= 16 + 8 && haveSsse3()) {
-        i = decodeBlocksSsse3(in, text.size(), 8, o);
+    if (text.size() >= 32 + 8 && haveAvx2()) {
+        i = decodeBlocksAvx2(in, text.size(), 8, o);
         o += i / 4 * 3;
+    }
+    if (text.size() - i >= 16 + 8 && haveSsse3()) {
+        const std::size_t n = decodeBlocksSsse3(in + i, text.size() - i, 8, o);
+        i += n;
+        o += n / 4 * 3;
     }
 #endif
     for (; i < last; i += 4, o += 3) {
