@@ -54,20 +54,27 @@ void takeType(std::string_view run, std::size_t msg, std::string_view& type) {
     type = t.substr(0, t.find('.'));
 }
 
-// The memo prefixes a first byte can begin, one bit each: most runs begin
-// with a byte no prefix begins with, and the rest rule out all but a few.
+// The memo prefixes whose first byte, or second, a byte can be, one bit
+// each, without regard to case: most runs begin with two bytes no prefix
+// begins with, and the rest rule out all but one or two.
 static_assert(memoPrefixes.size() <= 32);
-constexpr auto memoFirsts = [] {
+constexpr std::array<std::uint32_t, 256> memoBytesAt(std::size_t at) {
     std::array<std::uint32_t, 256> t{};
     for (std::size_t i = 0; i < memoPrefixes.size(); ++i) {
-        const auto c = static_cast<unsigned char>(memoPrefixes[i].front());
+        const auto c = static_cast<unsigned char>(memoPrefixes[i][at]);
         const std::uint32_t bit = std::uint32_t{1} << i;
         t[c] |= bit;
         if (c >= 'A' && c <= 'Z') t[c - 'A' + 'a'] |= bit;
         if (c >= 'a' && c <= 'z') t[c - 'a' + 'A'] |= bit;
     }
     return t;
-}();
+}
+constexpr auto memoFirsts = memoBytesAt(0), memoSeconds = memoBytesAt(1);
+
+// The prefixes that text beginning with bytes a and b may begin with.
+std::uint32_t memoCandidates(char a, char b) {
+    return memoFirsts[static_cast<unsigned char>(a)] & memoSeconds[static_cast<unsigned char>(b)];
+}
 
 enum Mark : std::uint32_t {
     hasM = 1u << 0,
@@ -179,8 +186,7 @@ void appendSummary(std::string& out, std::string_view decoded, char* slots, std:
     for (std::string_view r; runs.next(r); previous = r) {
         // A memo begins at the run's first byte or, after a stray one, its
         // second; most runs begin with neither.
-        if (r.size() > memo.size() &&
-            (memoFirsts[static_cast<unsigned char>(r[0])] | memoFirsts[static_cast<unsigned char>(r[1])]) != 0) {
+        if (r.size() > memo.size() && (memoCandidates(r[0], r[1]) | memoCandidates(r[1], r[2])) != 0) {
             if (isTCMemo(r)) {
                 memo = r;
             } else if (r.size() - 1 > memo.size() && isTCMemo(r.substr(1))) {
@@ -253,7 +259,7 @@ void appendSummary(std::string& out, std::string_view decoded, char* slots, std:
 bool isTCMemo(std::string_view s) {
     if (s.size() < 3) return false;
     const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
-    for (std::uint32_t maybe = memoFirsts[static_cast<unsigned char>(s.front())]; maybe != 0; maybe &= maybe - 1) {
+    for (std::uint32_t maybe = memoCandidates(s[0], s[1]); maybe != 0; maybe &= maybe - 1) {
         const std::string_view prefix = memoPrefixes[static_cast<std::size_t>(std::countr_zero(maybe))];
         if (s.size() >= prefix.size() &&
             std::equal(prefix.begin(), prefix.end(), s.begin(), [&](char p, char c) { return upper(p) == upper(c); }))
