@@ -4,15 +4,6 @@
 
 namespace tarnel::json {
 
-namespace detail {
-
-void MemberRecorder::close(const char* at, int depthAfter) {
-    if (out != nullptr && depthAfter == base)
-        out->push_back({key, {kindOf(*start), std::string_view(start, static_cast<std::size_t>(at + 1 - start))}});
-}
-
-}  // namespace detail
-
 bool Scanned::scan(std::string_view doc) {
     clear();
     bytes_ = doc;

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -134,6 +136,43 @@ TEST(ToInt64, TakesOnlyIntegerLiteralsWithin64Bits) {
         const auto v = parse(text);
         ASSERT_TRUE(v) << text;
         EXPECT_EQ(toInt64(*v), expected) << text;
+    }
+}
+
+// Digits are read eight at a time: a byte that is no digit, at any place of
+// a number of any length, is never read as one. The bytes next to the digits
+// in ASCII ('/' and ':') and those that only a borrow or a carry would let
+// through are among them.
+TEST(ToInt64, EveryPlaceOfEveryLengthAgreesWithAPlainReading) {
+    const auto reference = [](std::string_view s) -> std::optional<std::int64_t> {
+        const std::size_t i = !s.empty() && s.front() == '-' ? 1 : 0;
+        if (i == s.size()) return std::nullopt;
+        for (std::size_t k = i; k < s.size(); ++k)
+            if (s[k] < '0' || s[k] > '9') return std::nullopt;
+        std::int64_t n = 0;
+        const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
+        if (ec != std::errc() || ptr != s.data() + s.size()) return std::nullopt;
+        return n;
+    };
+    std::mt19937 random(7);
+    static constexpr char oddBytes[] = "/:.eE+- \x00\x7F\xB0\xC0\x3A\x2F\x40\x60";
+    const std::string odd(oddBytes, sizeof oddBytes - 1);
+    for (std::size_t length = 1; length <= 20; ++length) {
+        for (const char* sign : {"", "-"}) {
+            std::string digits;
+            for (std::size_t k = 0; k < length; ++k) digits += static_cast<char>('0' + random() % 10);
+            std::vector<std::string> texts = {sign + digits};
+            for (std::size_t at = 0; at < length; ++at) {
+                for (const char c : odd) {
+                    std::string t = digits;
+                    t[at] = c;
+                    texts.push_back(sign + t);
+                }
+            }
+            for (const std::string& text : texts) {
+                EXPECT_EQ(toInt64(Value{Kind::number, text}), reference(text)) << text;
+            }
+        }
     }
 }
 
