@@ -47,17 +47,29 @@ inline std::uint64_t printableMask8(const char* p) {
 }
 
 // Whether every byte of s is printable ASCII: then it holds no control, and
-// each byte is one column. Eight bytes a step, each test exact.
+// each byte is one column. Eight bytes a step, each test exact; the last
+// step reads the last eight bytes again, overlapping, and a text of four to
+// seven bytes is read as two overlapping halves of one word.
 inline bool allPrintableAscii(std::string_view s) {
     const char* p = s.data();
-    const char* const end = p + s.size();
-    for (; end - p >= 8; p += 8) {
+    const std::size_t n = s.size();
+    if (n >= 8) {
         std::uint64_t v;
-        std::memcpy(&v, p, 8);
-        if (printableFlags(v) != allPrintableFlags) return false;
+        for (std::size_t at = 0; at + 8 < n; at += 8) {
+            std::memcpy(&v, p + at, 8);
+            if (printableFlags(v) != allPrintableFlags) return false;
+        }
+        std::memcpy(&v, p + n - 8, 8);
+        return printableFlags(v) == allPrintableFlags;
     }
-    for (; p < end; ++p) {
-        if (!isPrintableAscii(static_cast<unsigned char>(*p))) return false;
+    if (n >= 4) {
+        std::uint32_t head, tail;
+        std::memcpy(&head, p, 4);
+        std::memcpy(&tail, p + n - 4, 4);
+        return printableFlags(std::uint64_t{tail} << 32 | head) == allPrintableFlags;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!isPrintableAscii(static_cast<unsigned char>(p[i]))) return false;
     }
     return true;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <random>
 #include <string>
@@ -148,6 +149,27 @@ TEST(Printable, MasksAgreeWithByteByByte) {
             if (isPrintableAscii(static_cast<unsigned char>(block[i]))) want |= std::uint64_t{1} << i;
         ASSERT_EQ(printableMask64(block.data()), want);
         ASSERT_EQ(printableMask64Portable(block.data()), want);
+    }
+}
+
+TEST(Printable, AllPrintableAsciiLooksAtEveryByteOfEveryLength) {
+    // Lengths across the eight-byte steps, the overlapping last step and the
+    // two halves of a short text, with one byte of each edge value at every
+    // place; the bytes around the text are never printable, and must not be
+    // read as part of it.
+    const unsigned char edges[] = {0x00, 0x1F, 0x20, 0x41, 0x7E, 0x7F, 0x80, 0xA0, 0xFF};
+    for (std::size_t n = 0; n <= 40; ++n) {
+        std::string buffer(n + 16, '\x01');
+        const std::string_view text(buffer.data() + 8, n);
+        std::fill(buffer.begin() + 8, buffer.begin() + 8 + static_cast<std::ptrdiff_t>(n), 'a');
+        EXPECT_TRUE(allPrintableAscii(text)) << n;
+        for (std::size_t at = 0; at < n; ++at) {
+            for (const unsigned char e : edges) {
+                buffer[8 + at] = static_cast<char>(e);
+                EXPECT_EQ(allPrintableAscii(text), isPrintableAscii(e)) << n << " " << at << " " << int{e};
+            }
+            buffer[8 + at] = 'a';
+        }
     }
 }
 
