@@ -173,11 +173,13 @@ TEST(Printable, AllPrintableAsciiLooksAtEveryByteOfEveryLength) {
     }
 }
 
-TEST(BytesPresent, FindsEachNeedleAnywhereInTextsOfEveryLength) {
-    // Every length across the sixteen-byte steps and their tails, each
-    // needle alone at every place, and random texts with some of them; the
-    // bytes read past the text are full of needles, which must not count.
-    constexpr char needles[] = {':', '/', '{', 'M', '\x7f'};
+// Every length across the sixteen-byte steps and their tails, each needle
+// alone at every place, and random texts with some of them; the bytes read
+// past the text are full of needles, which must not count. Each form the
+// machine can run gives what a plain search gives.
+template <char... Needles>
+void expectBytesPresentFindsEachNeedle() {
+    constexpr char needles[] = {Needles...};
     auto naive = [&](std::string_view s) {
         std::uint32_t found = 0;
         for (std::size_t i = 0; i < sizeof needles; ++i)
@@ -198,15 +200,31 @@ TEST(BytesPresent, FindsEachNeedleAnywhereInTextsOfEveryLength) {
     std::mt19937 rng(7);
     for (int i = 0; i < 2000; ++i) {
         std::string s(rng() % 70, ' ');
-        for (char& c : s) c = rng() % 40 == 0 ? needles[rng() % sizeof needles] : static_cast<char>('a' + rng() % 26);
+        for (char& c : s) c = rng() % 40 == 0 ? needles[rng() % sizeof needles] : static_cast<char>(rng() % 256);
         texts.push_back(s);
     }
     for (const std::string& s : texts) {
-        const std::string padded = s + std::string(16, ':') + "/{M\x7f";
+        const std::string padded = s + std::string(16, needles[0]) + std::string(needles, sizeof needles);
         const std::string_view text = std::string_view(padded).substr(0, s.size());
-        ASSERT_EQ((bytesPresentReadingPast<':', '/', '{', 'M', '\x7f'>(text)), naive(s)) << s;
-        ASSERT_EQ((bytesPresentPortable<':', '/', '{', 'M', '\x7f'>(text)), naive(s)) << s;
+        const std::uint32_t want = naive(s);
+        ASSERT_EQ((bytesPresentReadingPast<Needles...>(text)), want) << s;
+        ASSERT_EQ((bytesPresentPortable<Needles...>(text)), want) << s;
+#if defined(__SSE2__)
+        ASSERT_EQ((bytesPresentSse2<Needles...>(text)), want) << s;
+#endif
+#if defined(TARNEL_BYTES_PRESENT_SSSE3)
+        if (detail::haveSsse3()) {
+            ASSERT_EQ((bytesPresentSsse3<Needles...>(text)), want) << s;
+        }
+#endif
     }
+}
+
+TEST(BytesPresent, FindsEachNeedleAnywhereInTextsOfEveryLength) {
+    expectBytesPresentFindsEachNeedle<':', '/', '{', 'M', '\x7f'>();
+    // Needles that share their high halves or their low halves.
+    expectBytesPresentFindsEachNeedle<'M', ':', '/', '{', '.', ' ', '-', '='>();
+    expectBytesPresentFindsEachNeedle<'\x81', '\xff', '\x11', '\x01'>();
 }
 
 TEST(Quote, EscapesLikeTheFlagMessages) {
