@@ -12,9 +12,12 @@ namespace tarnel::render {
 
 namespace {
 
-// The clock column is UTC whatever the local zone: a system_clock reading
-// counts from the Unix epoch, so the time of day needs no zone at all.
-void appendUtcClock(std::string& out, std::chrono::system_clock::time_point now) {
+constexpr std::size_t clockWidth = 8, channelWidth = 8, typeWidth = 9;
+
+// The clock column, "hh:mm:ss": its eight bytes, no terminating NUL. UTC
+// whatever the local zone: a system_clock reading counts from the Unix
+// epoch, so the time of day needs no zone at all.
+const char* utcClock(std::chrono::system_clock::time_point now) {
     using namespace std::chrono;
     constexpr long long secondsPerDay = 24 * 60 * 60;
     // Seconds into the day; floored, so a time before 1970 counts from its
@@ -23,16 +26,16 @@ void appendUtcClock(std::string& out, std::chrono::system_clock::time_point now)
     if (secs < 0) secs += secondsPerDay;
     // Many events share a second: its text is worked out once.
     thread_local long long shown = -1;
-    thread_local char text[8];
+    thread_local char text[clockWidth];
     if (secs != shown) {
         shown = secs;
-        const char fresh[8] = {
+        const char fresh[clockWidth] = {
             static_cast<char>('0' + secs / 36000),     static_cast<char>('0' + secs / 3600 % 10), ':',
             static_cast<char>('0' + secs / 600 % 6),   static_cast<char>('0' + secs / 60 % 10),   ':',
             static_cast<char>('0' + secs % 60 / 10),   static_cast<char>('0' + secs % 10)};
         std::memcpy(text, fresh, sizeof text);
     }
-    out.append(text, sizeof text);
+    return text;
 }
 
 const style::Style& typeStyle(std::string_view type) {
@@ -41,8 +44,10 @@ const style::Style& typeStyle(std::string_view type) {
                                                                     : dimStyle;
 }
 
+std::string_view shownType(std::string_view type) { return type == "new_tx" ? "new" : type; }
+
 void appendType(std::string& out, std::string_view type, style::Profile profile) {
-    appendColumn(out, typeStyle(type), type == "new_tx" ? "new" : type, 9, profile);
+    appendColumn(out, typeStyle(type), shownType(type), typeWidth, profile);
 }
 
 void appendBody(std::string& out, SwapPairs& swapPairs, std::string_view channel, std::string_view type,
@@ -89,14 +94,27 @@ rendered render(SwapPairs& swapPairs, std::string_view channel, std::string_view
 bool renderLine(std::string& out, SwapPairs& swapPairs, std::string_view channel, std::string_view type,
                 const json::Scanned& data, std::chrono::system_clock::time_point now, style::Profile profile) {
     // Every piece is written where it goes: no piece is built on its own.
-    dimStyle.open(out, profile);
-    appendUtcClock(out, now);
-    dimStyle.close(out, profile);
-    out.push_back(' ');
-    appendColumn(out, channelStyle(channel), channel, 8, profile);
-    out.push_back(' ');
-    appendType(out, type, profile);
-    out.push_back(' ');
+    const std::string_view shown = shownType(type);
+    if (profile == style::Profile::none && channel.size() <= channelWidth && shown.size() <= typeWidth &&
+        text::allPrintableAscii(channel) && text::allPrintableAscii(shown)) {
+        // The usual head of a line, without colour: three columns of plain
+        // text laid out in place and appended at once.
+        char head[clockWidth + channelWidth + typeWidth + 3];
+        std::memset(head, ' ', sizeof head);
+        std::memcpy(head, utcClock(now), clockWidth);
+        std::memcpy(head + clockWidth + 1, channel.data(), channel.size());
+        std::memcpy(head + clockWidth + channelWidth + 2, shown.data(), shown.size());
+        out.append(head, sizeof head);
+    } else {
+        dimStyle.open(out, profile);
+        out.append(utcClock(now), clockWidth);
+        dimStyle.close(out, profile);
+        out.push_back(' ');
+        appendColumn(out, channelStyle(channel), channel, channelWidth, profile);
+        out.push_back(' ');
+        appendType(out, type, profile);
+        out.push_back(' ');
+    }
     bool noisy = false;
     appendBody(out, swapPairs, channel, type, data, noisy, profile);
     return noisy;

@@ -278,5 +278,27 @@ TEST(LineReference, TheFormattersAgreeWithThePlainOnes) {
     EXPECT_GT(varied, 1000u);
 }
 
+// The head of a line, laid out in place when both names are short printable
+// ASCII, and piece by piece otherwise: names at, under and over the column
+// widths, with controls, DEL and UTF-8, must come out alike.
+TEST(LineReference, TheHeadAgreesForNamesOfEveryShape) {
+    const auto now = std::chrono::sys_days{std::chrono::December / 15 / 2026} + std::chrono::hours(12);
+    const std::vector<std::string> channels = {"swaps", "", "x", "abcdefg", "abcdefgh", "abcdefghi", "caf\xC3\xA9",
+                                               "a\x1b[31mb", "a\x7f", "\xE2\x80\x8B", "mempool"};
+    const std::vector<std::string> types = {"new_tx", "new", "", "abcdefgh", "abcdefghi", "abcdefghij",
+                                            "new_tx_", "up\tdate", "\xC3\xA9t\xC3\xA9", "\x1b", "snapshot"};
+    for (const std::string& channel : channels) {
+        for (const std::string& type : types) {
+            const std::string data = R"({"k":"v"})";
+            json::Scanned payload;
+            payload.scan(data);
+            SwapPairs pairs, reference;
+            std::string line;
+            render::renderLine(line, pairs, channel, type, payload, now, style::Profile::none);
+            EXPECT_EQ(line, referenceLine(reference, channel, type, data)) << channel << " / " << type;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tarnel::sim::network
