@@ -1,4 +1,5 @@
 #include <charconv>
+#include <cstring>
 #include <optional>
 #include <cstdint>
 #include <string>
@@ -56,15 +57,17 @@ std::int64_t percent(std::int64_t count, std::int64_t quantity) {
     return q > 100 ? 100 : q;
 }
 
+// A number padded to `width` columns (at most 8), appended in one step.
 void appendNumber(std::string& out, std::int64_t n, bool padLeft, std::size_t width) {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
-    const std::string_view number(digits, static_cast<std::size_t>(end - digits));
+    // Room for eight blanks on either side of the longest number, 20 bytes.
+    char text[8 + 24 + 8];
+    char* const digits = text + 8;
+    const auto end = std::to_chars(digits, digits + 24, n).ptr;
     // Digits and a sign: a column a byte.
-    const std::size_t pad = number.size() < width ? width - number.size() : 0;
-    if (padLeft) out.append(pad, ' ');
-    out += number;
-    if (!padLeft) out.append(pad, ' ');
+    const auto size = static_cast<std::size_t>(end - digits);
+    const std::size_t pad = size < width ? width - size : 0;
+    std::memset(padLeft ? digits - pad : end, ' ', pad);
+    out.append(padLeft ? digits - pad : digits, size + pad);
 }
 
 // Whether an amount's short form is "0".
