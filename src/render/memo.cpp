@@ -289,21 +289,18 @@ std::string decodeMemo(std::string_view tx, style::Profile profile) {
 // buffer that lives across events gives all of it room, and nothing else is
 // allocated.
 void appendMemo(std::string& out, std::string_view tx, style::Profile profile) {
-    const std::size_t start = out.size();
-    if (!text::base64DecodeAppend(tx, out)) {
+    // The decoded bytes and the slots after them live in room each thread
+    // keeps: it grows to the widest transaction seen, and is never cleared.
+    thread_local std::string scratch;
+    const std::size_t room = text::base64DecodedRoom(tx.size());
+    if (scratch.size() < room + detailsSlot + wordsSlot) scratch.resize(room + detailsSlot + wordsSlot);
+    std::size_t size = 0;
+    if (!text::base64DecodeTo(tx, scratch.data(), size)) {
         text::appendSanitized(out, text::cutBytes(tx, 40));
         if (tx.size() > 40) out += "...";
         return;
     }
-    const std::size_t size = out.size() - start;
-    const std::size_t scratch = size + detailsSlot + wordsSlot;
-    out.resize(start + scratch);
-    // Room for the longest summary (a type and a memo, each as long as the
-    // bytes at most, or a type and capped details, or the styled tx), so
-    // that neither the decoded bytes nor the slots move while it is written.
-    out.reserve(out.size() + 2 * size + 256);
-    appendSummary(out, std::string_view(out.data() + start, size), out.data() + start + size, tx, profile);
-    out.erase(start, scratch);
+    appendSummary(out, std::string_view(scratch.data(), size), scratch.data() + size, tx, profile);
 }
 
 bool namesNoisyType(std::string_view summary) {

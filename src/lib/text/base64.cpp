@@ -158,20 +158,20 @@ bool haveAvx2() {
 }
 #endif
 
+constexpr std::size_t failed = static_cast<std::size_t>(-1);
+
 // Strict decoding of text without line breaks: whole quanta of four, "=" only
-// as the last one or two characters. Appends to out; on failure out is as it
-// was.
-bool decodeQuanta(std::string_view text, std::string& out) {
-    if (text.size() % 4 != 0) return false;
-    if (text.empty()) return true;
-    const std::size_t at = out.size();
+// as the last one or two characters. Writes to o, which has room for
+// text.size() / 4 * 3 bytes; returns how many it wrote, or `failed`.
+std::size_t decodeQuanta(std::string_view text, char* o) {
+    if (text.size() % 4 != 0) return failed;
+    if (text.empty()) return 0;
     const auto* in = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t last = text.size() - 4;
     // The last quantum may be padded: "xx==" gives one byte, "xxx=" two.
     const unsigned char* q = in + last;
     const std::size_t padding = q[3] != '=' ? 0 : q[2] != '=' ? 1 : 2;
-    out.resize(at + text.size() / 4 * 3 - padding);
-    char* o = out.data() + at;
+    const std::size_t size = text.size() / 4 * 3 - padding;
     std::size_t i = 0;
 #ifdef TARNEL_BASE64_SSSE3
     // Eight characters are kept for the scalar steps: the last quantum,
@@ -188,24 +188,18 @@ bool decodeQuanta(std::string_view text, std::string& out) {
 #endif
     for (; i < last; i += 4, o += 3) {
         const std::uint32_t v = first[in[i]] | second[in[i + 1]] | third[in[i + 2]] | fourth[in[i + 3]];
-        if (v & notInAlphabet) {
-            out.resize(at);
-            return false;
-        }
+        if (v & notInAlphabet) return failed;
         o[0] = static_cast<char>(v >> 16);
         o[1] = static_cast<char>((v >> 8) & 0xFF);
         o[2] = static_cast<char>(v & 0xFF);
     }
     const std::uint32_t v = first[q[0]] | second[q[1]] | (padding == 2 ? 0 : third[q[2]]) |
                             (padding >= 1 ? 0 : fourth[q[3]]);
-    if (v & notInAlphabet) {
-        out.resize(at);
-        return false;
-    }
+    if (v & notInAlphabet) return failed;
     o[0] = static_cast<char>(v >> 16);
     if (padding < 2) o[1] = static_cast<char>((v >> 8) & 0xFF);
     if (padding < 1) o[2] = static_cast<char>(v & 0xFF);
-    return true;
+    return size;
 }
 
 }  // namespace
@@ -215,17 +209,31 @@ bool base64Decode(std::string_view text, std::string& out) {
     return base64DecodeAppend(text, out);
 }
 
-bool base64DecodeAppend(std::string_view text, std::string& out) {
+bool base64DecodeTo(std::string_view text, char* out, std::size_t& written) {
     // CR and LF are outside the alphabet, so text that holds them fails the
     // strict decoding: only then are they looked for and dropped.
-    if (decodeQuanta(text, out)) return true;
-    if (text.find('\r') == std::string_view::npos && text.find('\n') == std::string_view::npos) return false;
-    std::string joined;
-    joined.reserve(text.size());
-    for (const char c : text) {
-        if (c != '\r' && c != '\n') joined += c;
+    std::size_t n = decodeQuanta(text, out);
+    if (n == failed) {
+        if (text.find('\r') == std::string_view::npos && text.find('\n') == std::string_view::npos) return false;
+        std::string joined;
+        joined.reserve(text.size());
+        for (const char c : text) {
+            if (c != '\r' && c != '\n') joined += c;
+        }
+        n = decodeQuanta(joined, out);
+        if (n == failed) return false;
     }
-    return decodeQuanta(joined, out);
+    written = n;
+    return true;
+}
+
+bool base64DecodeAppend(std::string_view text, std::string& out) {
+    const std::size_t at = out.size();
+    out.resize(at + base64DecodedRoom(text.size()));
+    std::size_t n = 0;
+    const bool ok = base64DecodeTo(text, out.data() + at, n);
+    out.resize(ok ? at + n : at);
+    return ok;
 }
 
 std::optional<std::string> base64Decode(std::string_view text) {

@@ -1,6 +1,7 @@
 #pragma once
 // Base64 with the standard alphabet and "=" padding.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,5 +20,11 @@ std::optional<std::string> base64Decode(std::string_view text);
 bool base64Decode(std::string_view text, std::string& out);
 // The same appended to `out`; on failure `out` is as it was.
 bool base64DecodeAppend(std::string_view text, std::string& out);
+// The room the bytes of a text of `size` characters can take.
+constexpr std::size_t base64DecodedRoom(std::size_t size) { return size / 4 * 3; }
+// The same written to `out`, which has base64DecodedRoom(text.size()) bytes
+// of room: `written` says how many it took. On failure what `out` holds
+// means nothing.
+bool base64DecodeTo(std::string_view text, char* out, std::size_t& written);
 
 }  // namespace tarnel::text

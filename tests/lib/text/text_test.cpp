@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -294,6 +295,12 @@ TEST(Base64, LongTextsDecodeLikeOneCharacterAtATime) {
         const std::string text = base64Encode(bytes);
         ASSERT_EQ(base64Decode(text), bytes) << n;
         ASSERT_EQ(plainBase64Decode(text), bytes) << n;
+        // Into room of exactly the size it asks for, on the heap, where the
+        // address sanitizer sees a byte written past it.
+        const auto room = std::make_unique<char[]>(base64DecodedRoom(text.size()));
+        std::size_t written = 0;
+        ASSERT_TRUE(base64DecodeTo(text, room.get(), written)) << n;
+        ASSERT_EQ(std::string_view(room.get(), written), bytes) << n;
     }
     std::string bytes(72, '\0');
     for (char& c : bytes) c = static_cast<char>(rng());
