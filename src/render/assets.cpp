@@ -1,5 +1,7 @@
 #include "render/assets.hpp"
 
+#include <cstring>
+
 namespace tarnel::render {
 
 std::string_view cutAtDash(std::string_view s) {
@@ -31,20 +33,38 @@ std::string shortAmount(std::string_view amount) {
     return out;
 }
 
-void appendShortAmount(std::string& out, std::string_view amount) {
+std::size_t shortAmountTo(char* room, std::size_t size, std::string_view amount) {
     constexpr std::size_t decimals = 8;
     if (amount.empty() || amount == "0") {
-        out += '0';
-    } else if (amount.size() <= decimals) {
-        out += "0.";
-        out.append(decimals - amount.size(), '0');
-        out += amount;
-    } else {
-        const std::size_t point = amount.size() - decimals;
-        out += amount.substr(0, point);
-        out += '.';
-        out += amount.substr(point, 2);
+        if (size < 1) return 0;
+        room[0] = '0';
+        return 1;
     }
+    if (amount.size() <= decimals) {
+        if (size < decimals + 2) return 0;
+        std::memcpy(room, "0.00000000", decimals + 2);
+        std::memcpy(room + 2 + decimals - amount.size(), amount.data(), amount.size());
+        return decimals + 2;
+    }
+    const std::size_t point = amount.size() - decimals;
+    if (size < point + 3) return 0;
+    std::memcpy(room, amount.data(), point);
+    room[point] = '.';
+    std::memcpy(room + point + 1, amount.data() + point, 2);
+    return point + 3;
+}
+
+void appendShortAmount(std::string& out, std::string_view amount) {
+    // Written on the stack and appended once; only an amount too long for
+    // that room (no real one is) grows the line itself.
+    char room[64];
+    if (const std::size_t n = shortAmountTo(room, sizeof room, amount); n > 0) {
+        out.append(room, n);
+        return;
+    }
+    const std::size_t at = out.size();
+    out.resize(at + amount.size() + 3);
+    out.resize(at + shortAmountTo(out.data() + at, amount.size() + 3, amount));
 }
 
 }  // namespace tarnel::render

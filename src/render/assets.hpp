@@ -1,6 +1,7 @@
 #pragma once
 // Short forms of the feed's asset names and amounts.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,9 @@ void appendShortAsset(std::string& out, std::string_view asset);
 std::string shortAmount(std::string_view amount);
 // The same, appended to `out`.
 void appendShortAmount(std::string& out, std::string_view amount);
+// The same, written to `room` of `size` bytes: how many it wrote, or 0 when
+// the short form does not fit.
+std::size_t shortAmountTo(char* room, std::size_t size, std::string_view amount);
 
 // Cut before the first "-" unless the text begins with it.
 std::string_view cutAtDash(std::string_view s);

@@ -2,6 +2,7 @@
 // Feed text appended to a body being built, scrubbed and padded on the way.
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -45,9 +46,18 @@ inline void appendColumn(std::string& out, std::string_view feedText, std::size_
     padFrom(out, start, width);
 }
 
-// The short form of a feed amount (appendShortAmount), as a column: the
-// short form is built in place, then scrubbed and padded.
+// The short form of a feed amount (appendShortAmount), as a column: built on
+// the stack and, printable ASCII as amounts are, padded there and appended
+// at once; otherwise built in place, then scrubbed and padded.
 inline void appendAmountColumn(std::string& out, std::string_view amount, std::size_t width) {
+    char room[64];
+    if (const std::size_t n = shortAmountTo(room, sizeof room, amount);
+        n > 0 && width <= sizeof room && text::allPrintableAscii(std::string_view(room, n))) {
+        const std::size_t padded = n < width ? width : n;
+        std::memset(room + n, ' ', padded - n);
+        out.append(room, padded);
+        return;
+    }
     const std::size_t start = out.size();
     appendShortAmount(out, amount);
     scrubAndPadFrom(out, start, width);

@@ -23,10 +23,14 @@ void poolsBody(std::string& out, std::string_view /*type*/, const json::Scanned&
     // Pools show the chain too: ETH.USDC, not USDC.
     appendColumn(out, cutAtDash(asset.view), 14);
     out += ' ';
-    dimStyle.renderTo(out, "R", profile);
+    dimStyle.open(out, profile);
+    out += 'R';
+    dimStyle.close(out, profile);
     appendAmountColumn(out, balanceRune.view, 14);
     out += ' ';
-    dimStyle.renderTo(out, "A", profile);
+    dimStyle.open(out, profile);
+    out += 'A';
+    dimStyle.close(out, profile);
     appendAmountColumn(out, balanceAsset.view, 14);
     if (status.view != "Available") {
         out += "  ";

@@ -5,6 +5,7 @@
 
 #include "lib/json/record.hpp"
 #include "render/assets.hpp"
+#include "render/columns.hpp"
 #include "render/channels.hpp"
 #include "payload_text.hpp"
 #include "render/hash_style.hpp"
@@ -39,6 +40,27 @@ TEST(ShortForms, AssetsAndAmounts) {
     } amounts[] = {{"", "0"}, {"0", "0"}, {"00", "0.00000000"}, {"5", "0.00000005"}, {"12345678", "0.12345678"},
                    {"123456789", "1.23"}, {"199999999", "1.99"}, {"2500000000", "25.00"}, {"abcdefghij", "ab.cd"}};
     for (const auto& c : amounts) EXPECT_EQ(shortAmount(c.in), c.out) << c.in;
+    // Amounts too long for the room a short form is built in, and as a
+    // column, padded or not, with and without bytes to scrub.
+    for (const std::size_t digits : {60u, 61u, 62u, 63u, 64u, 200u}) {
+        const std::string amount = std::string(digits - 8, '7') + "12345678";
+        EXPECT_EQ(shortAmount(amount), std::string(digits - 8, '7') + ".12") << digits;
+        std::string column = "|";
+        appendAmountColumn(column, amount, 14);
+        EXPECT_EQ(column, "|" + std::string(digits - 8, '7') + ".12") << digits;
+    }
+    const struct {
+        std::string in;
+        std::size_t width;
+        std::string out;
+    } columns[] = {{"5", 14, "0.00000005    "}, {"123456789", 3, "1.23"}, {"", 2, "0 "},
+                   {"12\x1b" "3456789", 10, "12.\xEF\xBF\xBD" "3     "},
+                   {"caf\xC3\xA9" "12345678", 8, "caf\xC3\xA9.12 "}};
+    for (const auto& c : columns) {
+        std::string column;
+        appendAmountColumn(column, c.in, c.width);
+        EXPECT_EQ(column, c.out) << c.in;
+    }
 }
 
 TEST(HashStyle, WorkedColours) {
