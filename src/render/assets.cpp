@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "lib/text/copy.hpp"
+
 namespace tarnel::render {
 
 std::string_view cutAtDash(std::string_view s) {
@@ -43,14 +45,15 @@ std::size_t shortAmountTo(char* room, std::size_t size, std::string_view amount)
     if (amount.size() <= decimals) {
         if (size < decimals + 2) return 0;
         std::memcpy(room, "0.00000000", decimals + 2);
-        std::memcpy(room + 2 + decimals - amount.size(), amount.data(), amount.size());
+        text::copyShort(room + 2 + decimals - amount.size(), amount.data(), amount.size());
         return decimals + 2;
     }
     const std::size_t point = amount.size() - decimals;
     if (size < point + 3) return 0;
-    std::memcpy(room, amount.data(), point);
+    text::copyShort(room, amount.data(), point);
     room[point] = '.';
-    std::memcpy(room + point + 1, amount.data() + point, 2);
+    room[point + 1] = amount[point];
+    room[point + 2] = amount[point + 1];
     return point + 3;
 }
 

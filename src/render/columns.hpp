@@ -51,11 +51,10 @@ inline void appendColumn(std::string& out, std::string_view feedText, std::size_
 // at once; otherwise built in place, then scrubbed and padded.
 inline void appendAmountColumn(std::string& out, std::string_view amount, std::size_t width) {
     char room[64];
+    std::memset(room, ' ', sizeof room);  // the padding, laid down first
     if (const std::size_t n = shortAmountTo(room, sizeof room, amount);
         n > 0 && width <= sizeof room && text::allPrintableAscii(std::string_view(room, n))) {
-        const std::size_t padded = n < width ? width : n;
-        std::memset(room + n, ' ', padded - n);
-        out.append(room, padded);
+        out.append(room, n < width ? width : n);
         return;
     }
     const std::size_t start = out.size();

@@ -59,14 +59,15 @@ std::int64_t percent(std::int64_t count, std::int64_t quantity) {
 
 // A number padded to `width` columns (at most 8), appended in one step.
 void appendNumber(std::string& out, std::int64_t n, bool padLeft, std::size_t width) {
-    // Room for eight blanks on either side of the longest number, 20 bytes.
+    // Room for eight blanks on either side of the longest number, 20 bytes,
+    // laid down first.
     char text[8 + 24 + 8];
+    std::memset(text, ' ', sizeof text);
     char* const digits = text + 8;
     const auto end = std::to_chars(digits, digits + 24, n).ptr;
     // Digits and a sign: a column a byte.
     const auto size = static_cast<std::size_t>(end - digits);
     const std::size_t pad = size < width ? width - size : 0;
-    std::memset(padLeft ? digits - pad : end, ' ', pad);
     out.append(padLeft ? digits - pad : digits, size + pad);
 }
 
