@@ -32,7 +32,7 @@ public:
         out_ += token;
         out_ += ": ";
     }
-    void scalar(std::string_view token, bool) { out_ += token; }
+    void scalar(const Value& v) { out_ += v.raw; }
 
 private:
     void newline() {

@@ -179,8 +179,7 @@ Status Record::decode(std::string_view doc) const {
                 recorder.keyAt(token, depth);
             }
         }
-        void scalar(std::string_view token, bool plain) {
-            const Value v{detail::kindOf(token.front()), token, plain};
+        void scalar(const Value& v) {
             if (depth == 1 && current != nullptr) {
                 pending = nullptr;
                 take(v);

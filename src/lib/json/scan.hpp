@@ -6,8 +6,9 @@
 //   open(at)                  a container begins; *at is '{' or '['
 //   item(first)               an element or member follows (first in its container or not)
 //   key(token)                a member's key token, quotes included
-//   scalar(token, plain)      a string, number or literal token, byte for byte;
-//                             plain: a string of printable ASCII, no backslash
+//   scalar(value)             a string, number or literal: its kind, its token
+//                             byte for byte, and for a string whether it is
+//                             plain (printable ASCII, no backslash)
 //   close(at, empty)          a container ends; *at is '}' or ']'; empty when it had no item
 //
 // parse hands it a sink that does nothing; reindent one that writes.
@@ -233,18 +234,32 @@ bool walk(std::string_view doc, Sink& sink, std::string_view& value) {
                 }
                 const char* next;
                 bool plain = false;
+                Kind kind;
                 switch (c) {
-                    case '"': next = scanString(p, end, plain); break;
-                    case 't': next = scanLiteral(p, end, "true"); break;
-                    case 'f': next = scanLiteral(p, end, "false"); break;
-                    case 'n': next = scanLiteral(p, end, "null"); break;
+                    case '"':
+                        next = scanString(p, end, plain);
+                        kind = Kind::string;
+                        break;
+                    case 't':
+                        next = scanLiteral(p, end, "true");
+                        kind = Kind::boolean;
+                        break;
+                    case 'f':
+                        next = scanLiteral(p, end, "false");
+                        kind = Kind::boolean;
+                        break;
+                    case 'n':
+                        next = scanLiteral(p, end, "null");
+                        kind = Kind::null;
+                        break;
                     default:
                         next = (c == '-' || isDigit(static_cast<unsigned char>(c)))
                                    ? scanNumber(p, end)
                                    : nullptr;
+                        kind = Kind::number;
                 }
                 if (next == nullptr) return false;
-                sink.scalar(std::string_view(p, static_cast<std::size_t>(next - p)), plain);
+                sink.scalar(Value{kind, std::string_view(p, static_cast<std::size_t>(next - p)), plain});
                 p = next;
                 expect = Expect::after;
                 continue;

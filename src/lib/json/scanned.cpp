@@ -24,7 +24,7 @@ bool Scanned::scan(std::string_view doc) {
         }
         void item(bool) {}
         void key(std::string_view token) { recorder.keyAt(token, depth); }
-        void scalar(std::string_view token, bool plain) { recorder.scalar({detail::kindOf(token.front()), token, plain}, depth); }
+        void scalar(const Value& v) { recorder.scalar(v, depth); }
     } sink{{nullptr, 1, {}, nullptr}, &members_};
 
     std::string_view raw;

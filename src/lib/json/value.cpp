@@ -15,7 +15,7 @@ struct NoSink {
     void close(const char*, bool) {}
     void item(bool) {}
     void key(std::string_view) {}
-    void scalar(std::string_view, bool) {}
+    void scalar(const Value&) {}
 };
 
 // The skips below serve Members and Elements, which walk values that parse
