@@ -2,6 +2,7 @@
 // The code points of a string token's content, decoded one at a time, so that
 // a key can be compared with a name without building the decoded text.
 
+#include <cassert>
 #include <string_view>
 
 #include "lib/text/utf8.hpp"
@@ -19,6 +20,13 @@ inline std::string_view unquote(std::string_view token) {
     if (token.size() >= 2 && token.front() == '"' && token.back() == '"')
         return token.substr(1, token.size() - 2);
     return token;
+}
+
+// The content of a string token the scanner produced, which is always
+// quoted: no test needed.
+inline std::string_view contentOf(std::string_view scannedString) {
+    assert(scannedString.size() >= 2 && scannedString.front() == '"' && scannedString.back() == '"');
+    return {scannedString.data() + 1, scannedString.size() - 2};
 }
 
 class CodePoints {

@@ -40,7 +40,7 @@ bool sameBytes(std::string_view a, std::string_view b) {
 // Inline, so that the common case costs no call: the other passes are out
 // of line.
 inline const Record::Binding* Record::select(std::string_view key) const {
-    const std::string_view content = detail::unquote(key);
+    const std::string_view content = detail::contentOf(key);
     // Nearly every key is some field's plain name, byte for byte. A key equal
     // to a plain name is plain itself and can equal no other kind of name, so
     // the plain name it equals (names differ) is what the passes below would
@@ -98,7 +98,7 @@ inline bool Record::store(const Binding& b, const Value& v) {
         case Type::string:
             if (v.kind != Kind::string) return false;
             if (v.plain) {
-                static_cast<std::string*>(b.target)->assign(detail::unquote(v.raw));
+                static_cast<std::string*>(b.target)->assign(detail::contentOf(v.raw));
             } else {
                 decodeString(v.raw, *static_cast<std::string*>(b.target));
             }
@@ -107,7 +107,7 @@ inline bool Record::store(const Binding& b, const Value& v) {
             if (v.kind != Kind::string) return false;
             Text& text = *static_cast<Text*>(b.target);
             text.plain = v.plain;
-            text.view = v.plain ? detail::unquote(v.raw) : decodeStringView(v.raw, text.storage);
+            text.view = v.plain ? detail::contentOf(v.raw) : decodeStringView(v.raw, text.storage);
             return true;
         }
         case Type::int64: {
