@@ -48,7 +48,7 @@ inline const Record::Binding* Record::select(std::string_view key) const {
     // search starts after the field the last key selected.
     for (std::size_t n = 0, i = next_; n < count_; ++n, i = i + 1 == count_ ? 0 : i + 1) {
         const Binding& b = bindings_[i];
-        if (b.plainName && sameBytes(content, b.name)) {
+        if (b.plainName && sameBytes(content, b.name())) {
             next_ = i + 1 == count_ ? 0 : i + 1;
             return &b;
         }
@@ -63,13 +63,13 @@ const Record::Binding* Record::selectOther(std::string_view content) const {
     if (!plainKey || otherNames_ != 0) {
         for (std::size_t i = 0; i < count_; ++i) {
             const Binding& b = bindings_[i];
-            if (!(plainKey && b.plainName) && detail::keyEquals(content, b.name, false)) return &b;
+            if (!(plainKey && b.plainName) && detail::keyEquals(content, b.name(), false)) return &b;
         }
     }
     for (std::size_t i = 0; i < count_; ++i) {
         const Binding& b = bindings_[i];
-        if (plainKey && b.plainName ? detail::asciiEqualFold(content, b.name)
-                                    : detail::keyEquals(content, b.name, true))
+        if (plainKey && b.plainName ? detail::asciiEqualFold(content, b.name())
+                                    : detail::keyEquals(content, b.name(), true))
             return &b;
     }
     return nullptr;
@@ -138,7 +138,15 @@ Status Record::decode(std::string_view doc) const {
         explicit Sink(const Record& r) : record(r) {}
 
         const Record& record;
-        std::array<Value, maxFields> taken;  // where takenBits has the field's bit
+        // Where takenBits has the field's bit; plain data, so that the slots
+        // no member fills cost nothing.
+        struct Taken {
+            Kind kind;
+            const char* data;
+            std::size_t size;
+            bool plain;
+        };
+        std::array<Taken, maxFields> taken;
         std::uint32_t takenBits = 0;
         bool mismatch = false;
         int depth = 0;
@@ -192,7 +200,7 @@ Status Record::decode(std::string_view doc) const {
                 // null leaves the field as it was, and is no mismatch.
             } else if (fits(*current, v)) {
                 const auto i = static_cast<std::size_t>(current - record.bindings_.data());
-                taken[i] = v;
+                taken[i] = {v.kind, v.raw.data(), v.raw.size(), v.plain};
                 takenBits |= std::uint32_t{1} << i;
             } else {
                 mismatch = true;
@@ -212,7 +220,10 @@ Status Record::decode(std::string_view doc) const {
     if (kind == Kind::null) return Status::ok;
     if (kind != Kind::object) return Status::mismatch;
     for (std::size_t i = 0; i < count_; ++i) {
-        if (sink.takenBits >> i & 1u) store(bindings_[i], sink.taken[i]);
+        if (sink.takenBits >> i & 1u) {
+            const auto& t = sink.taken[i];
+            store(bindings_[i], Value{t.kind, std::string_view(t.data, t.size), t.plain});
+        }
     }
     return sink.mismatch ? Status::mismatch : Status::ok;
 }

@@ -91,17 +91,21 @@ private:
     enum class Type { string, int64, boolean, raw, value, text, scanned };
     // Raw, Value and Scanned fields take any value, null included.
     static bool takesAny(Type t) { return t == Type::raw || t == Type::value || t == Type::scanned; }
+    // Plain data: the bindings past count_ are never read, and a Record made
+    // for every event should not spend a store on them.
     struct Binding {
-        std::string_view name;
+        const char* nameData;
+        std::size_t nameSize;
         Type type;
         void* target;
         bool plainName;  // ASCII only: matched without decoding
+        std::string_view name() const { return {nameData, nameSize}; }
     };
     Record& bind(std::string_view name, Type type, void* target) {
         assert(count_ < maxFields && "more fields than a Record holds");
-        for ([[maybe_unused]] std::size_t i = 0; i < count_; ++i) assert(bindings_[i].name != name && "a name bound twice");
+        for ([[maybe_unused]] std::size_t i = 0; i < count_; ++i) assert(bindings_[i].name() != name && "a name bound twice");
         if (count_ < maxFields) {
-            bindings_[count_++] = {name, type, target, plainName(name)};
+            bindings_[count_++] = {name.data(), name.size(), type, target, plainName(name)};
             if (!plainName(name)) ++otherNames_;
         }
         return *this;
