@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "lib/json/record.hpp"
+#include "lib/text/utf8.hpp"
 #include "render/assets.hpp"
 #include "render/columns.hpp"
 #include "render/channels.hpp"
@@ -72,6 +74,30 @@ TEST(HashStyle, WorkedColours) {
         EXPECT_EQ(hashStyle(c.in), style::Style().foreground(c.colour)) << c.in;
     }
     // A byte that begins no character counts as U+FFFD: 65533 mod 10 picks entry 3, "108".
+
+    // Texts of every length up to three eight-byte steps, with a character
+    // of two bytes (or a stray byte) at every place, against the sum worked
+    // one code point at a time.
+    const auto reference = [](std::string_view text) {
+        std::uint32_t h = 0;
+        for (std::size_t i = 0; i < text.size();) {
+            const text::Decoded d = text::decodeAt(text, i);
+            h = h * 31u + static_cast<std::uint32_t>(d.codePoint);
+            i += d.length;
+        }
+        return style::Style().foreground(hashPalette[h % hashPalette.size()]);
+    };
+    for (std::size_t n = 0; n <= 24; ++n) {
+        std::string ascii;
+        for (std::size_t i = 0; i < n; ++i) ascii += static_cast<char>('0' + (i * 7) % 43);
+        EXPECT_EQ(hashStyle(ascii), reference(ascii)) << ascii;
+        for (std::size_t at = 0; at <= n; ++at) {
+            for (const std::string odd : {"\xC3\xA9", "\xFF"}) {
+                const std::string text = ascii.substr(0, at) + odd + ascii.substr(at);
+                EXPECT_EQ(hashStyle(text), reference(text)) << n << " " << at;
+            }
+        }
+    }
 }
 
 TEST(Pools, Bodies) {
