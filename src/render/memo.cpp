@@ -283,17 +283,19 @@ std::string decodeMemo(std::string_view tx, style::Profile profile) {
     return out;
 }
 
-// The transaction is decoded into the end of `out` itself, with room after
+// The transaction is decoded into room each thread keeps, with room after
 // it for the details and words the summary may fall back on; the summary is
-// written after those, and the bytes before it taken out again. A line
-// buffer that lives across events gives all of it room, and nothing else is
-// allocated.
+// appended to `out`. The room grows to the widest transaction seen, up to a
+// bound, and is never cleared: past the first events nothing is allocated.
+// A larger transaction, which only a hostile feed sends, gets room of its
+// own that goes with it.
 void appendMemo(std::string& out, std::string_view tx, style::Profile profile) {
-    // The decoded bytes and the slots after them live in room each thread
-    // keeps: it grows to the widest transaction seen, and is never cleared.
-    thread_local std::string scratch;
-    const std::size_t room = text::base64DecodedRoom(tx.size());
-    if (scratch.size() < room + detailsSlot + wordsSlot) scratch.resize(room + detailsSlot + wordsSlot);
+    constexpr std::size_t keptRoom = 64 * 1024;
+    thread_local std::string kept;
+    std::string once;
+    const std::size_t need = text::base64DecodedRoom(tx.size()) + detailsSlot + wordsSlot;
+    std::string& scratch = need <= keptRoom ? kept : once;
+    if (scratch.size() < need) scratch.resize(need);
     std::size_t size = 0;
     if (!text::base64DecodeTo(tx, scratch.data(), size)) {
         text::appendSanitized(out, text::cutBytes(tx, 40));

@@ -140,6 +140,17 @@ TEST(MemoReference, TheOnePassDecoderAgreesWithThePlainOne) {
         ASSERT_EQ(line.substr(head), referenceSummary(tx)) << tx;
         ASSERT_EQ(decodeMemo(tx, style::Profile::none), referenceSummary(tx)) << tx;
     }
+    // Transactions past the room a thread keeps, between ones within it:
+    // each is decoded in room of its own, and the kept room is still right
+    // for the next.
+    for (const std::size_t binary : {70000u, 200000u}) {
+        std::string bytes(binary, '\x01');
+        for (char& c : bytes) c = static_cast<char>(rng() % 2 ? rng() % 32 : rng());
+        bytes += "\x0a=:BTC.BTC:bc1qlarge\x12";
+        for (const std::string& tx : {text::base64Encode(bytes), randomTx(rng)}) {
+            ASSERT_EQ(decodeMemo(tx, style::Profile::none), referenceSummary(tx)) << tx.size();
+        }
+    }
 }
 
 }  // namespace
