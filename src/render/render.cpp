@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "lib/text/controls.hpp"
+#include "lib/text/copy.hpp"
 #include "lib/text/utf8.hpp"
 #include "render/channels.hpp"
 #include "render/columns.hpp"
@@ -102,8 +103,10 @@ bool renderLine(std::string& out, SwapPairs& swapPairs, std::string_view channel
         char head[clockWidth + channelWidth + typeWidth + 3];
         std::memset(head, ' ', sizeof head);
         std::memcpy(head, utcClock(now), clockWidth);
-        std::memcpy(head + clockWidth + 1, channel.data(), channel.size());
-        std::memcpy(head + clockWidth + channelWidth + 2, shown.data(), shown.size());
+        // copyShort, not memcpy: an absent name is an empty view whose data
+        // may be null.
+        text::copyShort(head + clockWidth + 1, channel.data(), channel.size());
+        text::copyShort(head + clockWidth + channelWidth + 2, shown.data(), shown.size());
         out.append(head, sizeof head);
     } else {
         dimStyle.open(out, profile);

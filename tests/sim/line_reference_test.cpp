@@ -298,6 +298,14 @@ TEST(LineReference, TheHeadAgreesForNamesOfEveryShape) {
             EXPECT_EQ(line, referenceLine(reference, channel, type, data)) << channel << " / " << type;
         }
     }
+    // An envelope without a channel or a type gives empty views whose data
+    // is null; the sanitizer build checks nothing is copied from them.
+    json::Scanned payload;
+    payload.scan("{}");
+    SwapPairs pairs, reference;
+    std::string line;
+    render::renderLine(line, pairs, std::string_view(), std::string_view(), payload, now, style::Profile::none);
+    EXPECT_EQ(line, referenceLine(reference, "", "", "{}"));
 }
 
 }  // namespace

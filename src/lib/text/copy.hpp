@@ -10,7 +10,8 @@ namespace tarnel::text {
 
 // Copies n bytes from src to dst (not overlapping). Up to sixteen bytes take
 // two fixed-size copies that may overlap each other, reading and writing only
-// within the n bytes; more take memcpy.
+// within the n bytes; more take memcpy. With n = 0 either may be null, as the
+// data of an empty string_view may be.
 inline void copyShort(char* dst, const char* src, std::size_t n) {
     if (n >= 8) {
         if (n > 16) {
