@@ -1,7 +1,8 @@
 #include "render/swap_pairs.hpp"
 
-#include <bit>
+#include <chrono>
 #include <cstring>
+#include <exception>
 #include <random>
 #include <utility>
 
@@ -13,8 +14,17 @@ namespace {
 // that no feed can choose ids that all land in one run of the table.
 std::uint64_t processSeed() {
     static const std::uint64_t seed = [] {
-        std::random_device device;
-        return (std::uint64_t{device()} << 32) ^ device();
+        // The clock and an address stand in on a system without a source
+        // of random numbers, where random_device throws.
+        std::uint64_t fallback = static_cast<std::uint64_t>(
+                                     std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                                 reinterpret_cast<std::uintptr_t>(&fallback);
+        try {
+            std::random_device device;
+            return (std::uint64_t{device()} << 32) ^ device();
+        } catch (const std::exception&) {
+            return fallback;
+        }
     }();
     return seed;
 }
