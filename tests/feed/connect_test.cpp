@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -17,7 +16,8 @@ namespace {
 
 using ws::testing::ServerProcess;
 
-// What the loop was told, by kind, until the connection was lost.
+// What the loop was told, by kind, until the connection was lost or the
+// dial failed.
 std::vector<std::string> playConnection(const std::string& url) {
     auto seen = std::make_shared<std::vector<std::string>>();
     tui::Model model{
@@ -25,11 +25,11 @@ std::vector<std::string> playConnection(const std::string& url) {
         [seen](tui::Msg msg) {
             if (std::any_cast<connectedMsg>(&msg)) seen->push_back("connected");
             if (const auto* e = std::any_cast<eventMsg>(&msg)) seen->push_back("event " + e->channel);
-            if (const auto* e = std::any_cast<errMsg>(&msg)) seen->push_back("error " + e->err);
-            if (std::any_cast<disconnectedMsg>(&msg)) {
-                seen->push_back("disconnected");
-                return tui::Cmd::quit();
-            }
+            const auto* failed = std::any_cast<errMsg>(&msg);
+            if (failed) seen->push_back("error " + failed->err);
+            if (std::any_cast<disconnectedMsg>(&msg)) seen->push_back("disconnected");
+            // A failed dial ends the play as well: nothing more would come.
+            if (failed || std::any_cast<disconnectedMsg>(&msg)) return tui::Cmd::quit();
             return tui::Cmd();
         },
         [] { return std::string(); },
