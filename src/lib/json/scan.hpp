@@ -234,32 +234,18 @@ bool walk(std::string_view doc, Sink& sink, std::string_view& value) {
                 }
                 const char* next;
                 bool plain = false;
-                Kind kind;
                 switch (c) {
-                    case '"':
-                        next = scanString(p, end, plain);
-                        kind = Kind::string;
-                        break;
-                    case 't':
-                        next = scanLiteral(p, end, "true");
-                        kind = Kind::boolean;
-                        break;
-                    case 'f':
-                        next = scanLiteral(p, end, "false");
-                        kind = Kind::boolean;
-                        break;
-                    case 'n':
-                        next = scanLiteral(p, end, "null");
-                        kind = Kind::null;
-                        break;
+                    case '"': next = scanString(p, end, plain); break;
+                    case 't': next = scanLiteral(p, end, "true"); break;
+                    case 'f': next = scanLiteral(p, end, "false"); break;
+                    case 'n': next = scanLiteral(p, end, "null"); break;
                     default:
                         next = (c == '-' || isDigit(static_cast<unsigned char>(c)))
                                    ? scanNumber(p, end)
                                    : nullptr;
-                        kind = Kind::number;
                 }
                 if (next == nullptr) return false;
-                sink.scalar(Value{kind, std::string_view(p, static_cast<std::size_t>(next - p)), plain});
+                sink.scalar(Value{kindOf(c), std::string_view(p, static_cast<std::size_t>(next - p)), plain});
                 p = next;
                 expect = Expect::after;
                 continue;
