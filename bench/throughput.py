@@ -14,12 +14,19 @@ to /dev/null; the harness reports events a second (wall clock from start to
 exit), CPU seconds (user and system) and peak resident memory of the
 reader, best of R runs. The simulator alone is measured too, writing to a
 client that reads and discards, both while it generates and from memory.
+
+Then raw mode and the minimal client read zlib-feed's stream: the same kind
+of events compressed by zlib at its default level, dynamic blocks with the
+window kept, as most servers send them (the simulator's encoder uses fixed
+codes, which inflate faster). The two take turns, R runs each, so load on
+the machine falls on both alike.
 """
 
 import argparse
 import os
+import statistics
 
-from harness import cpu, discard, run_reader, simulator
+from harness import Feed, cpu, discard, run_reader, simulator
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -69,6 +76,30 @@ def main():
     print(f"raw mode against the minimal client: {least / ours:.2f}x its wall time, {ours_cpu / least_cpu:.2f}x its CPU")
     print(f"raw mode against the python peer: {ours / theirs:.1f}x the events a second, "
           f"{theirs_cpu / ours_cpu:.1f}x less CPU per event")
+
+    print()
+    print("zlib's dynamic-block stream, raw mode and the minimal client in turns:")
+    feed = Feed([os.path.join(a.build, "bench", "zlib-feed"), str(n)])
+    try:
+        pair = [
+            ("mossgrove-tarnel -raw", [program, "-raw", "-url", feed.url]),
+            ("minimal client", [os.path.join(a.build, "bench", "minimal-client"),
+                                feed.url + "?channels=swaps,pools,inbound,mempool,mimir"]),
+        ]
+        runs = {name: [] for name, _ in pair}
+        for _ in range(a.runs):
+            for name, argv in pair:
+                seconds, usage, _ = run_reader(argv)
+                runs[name].append((seconds, cpu(usage)))
+    finally:
+        feed.stop()
+    for name, _ in pair:
+        best = min(runs[name])
+        print(f"  {name:<24} {n / best[0]:>11,.0f} events/s  {best[1]:6.2f} s CPU  (best of {a.runs})")
+    ours, least = runs[pair[0][0]], runs[pair[1][0]]
+    middle = lambda r: statistics.median(s for s, _ in r)
+    print(f"raw mode against the minimal client: {min(ours)[0] / min(least)[0]:.2f}x its wall time "
+          f"(best against best), {middle(ours) / middle(least):.2f}x (median against median)")
 
 
 if __name__ == "__main__":
