@@ -32,35 +32,26 @@ inline void scrubAndPadFrom(std::string& out, std::size_t start, std::size_t wid
     padFrom(out, start, width);
 }
 
+// appendColumn for text that is not all printable ASCII. Out of line, so
+// that the code of the usual case stays small where it is inlined.
+[[gnu::cold]] void appendOtherColumn(std::string& out, std::string_view feedText, std::size_t width);
+
 // Appends feed text scrubbed of controls and padded on the right to `width`
 // code points: the same text as padRight(sanitize(feedText), width), with no
 // copy on the way.
 inline void appendColumn(std::string& out, std::string_view feedText, std::size_t width) {
-    if (text::allPrintableAscii(feedText)) {
+    if (text::allPrintableAscii(feedText)) [[likely]] {
         out.append(feedText);
         if (feedText.size() < width) out.append(width - feedText.size(), ' ');
         return;
     }
-    const std::size_t start = out.size();
-    text::appendSanitized(out, feedText);
-    padFrom(out, start, width);
+    appendOtherColumn(out, feedText, width);
 }
 
 // The short form of a feed amount (appendShortAmount), as a column: built on
 // the stack and, printable ASCII as amounts are, padded there and appended
 // at once; otherwise built in place, then scrubbed and padded.
-inline void appendAmountColumn(std::string& out, std::string_view amount, std::size_t width) {
-    char room[64];
-    std::memset(room, ' ', sizeof room);  // the padding, laid down first
-    if (const std::size_t n = shortAmountTo(room, sizeof room, amount);
-        n > 0 && width <= sizeof room && text::allPrintableAscii(std::string_view(room, n))) {
-        out.append(room, n < width ? width : n);
-        return;
-    }
-    const std::size_t start = out.size();
-    appendShortAmount(out, amount);
-    scrubAndPadFrom(out, start, width);
-}
+void appendAmountColumn(std::string& out, std::string_view amount, std::size_t width);
 
 // The same inside a style, for one line of the program's own.
 inline void appendColumn(std::string& out, const style::Style& style, std::string_view feedText, std::size_t width,

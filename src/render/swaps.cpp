@@ -57,8 +57,9 @@ std::int64_t percent(std::int64_t count, std::int64_t quantity) {
     return q > 100 ? 100 : q;
 }
 
-// A number padded to `width` columns (at most 8), appended in one step.
-void appendNumber(std::string& out, std::int64_t n, bool padLeft, std::size_t width) {
+// A number padded to `width` columns (at most 8), appended in one step. Out
+// of line: a line has three.
+[[gnu::noinline]] void appendNumber(std::string& out, std::int64_t n, bool padLeft, std::size_t width) {
     // Room for eight blanks on either side of the longest number, 20 bytes,
     // laid down first.
     char text[8 + 24 + 8];

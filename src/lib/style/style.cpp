@@ -57,6 +57,8 @@ void Style::openCodes(std::string& out, Profile profile) const {
     out.push_back('m');
 }
 
+void Style::closeCodes(std::string& out) { out.append("\x1b[0m"); }
+
 void Style::renderLine(std::string& out, std::string_view line, Profile profile, std::size_t padding) const {
     open(out, profile);
     out.append(line);

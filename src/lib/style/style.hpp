@@ -53,7 +53,7 @@ public:
         if (hasCodes(profile)) openCodes(out, profile);
     }
     void close(std::string& out, Profile profile) const {
-        if (hasCodes(profile)) out.append("\x1b[0m");
+        if (hasCodes(profile)) closeCodes(out);
     }
 
     friend constexpr bool operator==(const Style&, const Style&) = default;
@@ -61,6 +61,7 @@ public:
 private:
     bool hasCodes(Profile profile) const { return profile != Profile::none && (bold_ || foreground_ >= 0); }
     void openCodes(std::string& out, Profile profile) const;
+    static void closeCodes(std::string& out);
     void renderLine(std::string& out, std::string_view line, Profile profile, std::size_t padding = 0) const;
     void renderLines(std::string& out, std::string_view text, Profile profile) const;
 
