@@ -240,6 +240,12 @@ bool walk(std::string_view doc, Sink& sink, std::string_view& value) {
                     case 'f': next = scanLiteral(p, end, "false"); break;
                     case 'n': next = scanLiteral(p, end, "null"); break;
                     default:
+                        if (isSpace(static_cast<unsigned char>(c))) {
+                            // White space before a value: rare, so looked for
+                            // only here.
+                            p = skipSpace(p, end);
+                            continue;
+                        }
                         next = (c == '-' || isDigit(static_cast<unsigned char>(c)))
                                    ? scanNumber(p, end)
                                    : nullptr;
@@ -251,14 +257,23 @@ bool walk(std::string_view doc, Sink& sink, std::string_view& value) {
                 continue;
             }
             case Expect::key: {
-                if (p >= end || *p != '"') return false;
+                if (p >= end) return false;
+                if (*p != '"') {
+                    if (!isSpace(static_cast<unsigned char>(*p))) return false;
+                    p = skipSpace(p, end);
+                    continue;
+                }
                 bool plain;
                 const char* next = scanString(p, end, plain);
                 if (next == nullptr) return false;
                 sink.key(std::string_view(p, static_cast<std::size_t>(next - p)));
-                p = skipSpace(next, end);
-                if (p >= end || *p != ':') return false;
-                p = skipSpace(p + 1, end);
+                p = next;
+                if (p >= end) return false;
+                if (*p != ':') {
+                    p = skipSpace(p, end);
+                    if (p >= end || *p != ':') return false;
+                }
+                ++p;  // white space after the colon is the value's to skip
                 expect = Expect::value;
                 continue;
             }
@@ -267,10 +282,13 @@ bool walk(std::string_view doc, Sink& sink, std::string_view& value) {
                     value = std::string_view(start, static_cast<std::size_t>(p - start));
                     return skipSpace(p, end) == end;
                 }
-                p = skipSpace(p, end);
                 if (p >= end) return false;
+                if (static_cast<unsigned char>(*p) <= ' ') {
+                    p = skipSpace(p, end);
+                    if (p >= end) return false;
+                }
                 if (*p == ',') {
-                    p = skipSpace(p + 1, end);
+                    ++p;  // white space after the comma is the next token's to skip
                     sink.item(false);
                     expect = inObject ? Expect::key : Expect::value;
                 } else if (*p == (inObject ? '}' : ']')) {
