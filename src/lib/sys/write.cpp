@@ -7,7 +7,6 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <mutex>
 #include <thread>
 
 namespace tarnel::sys {
@@ -22,14 +21,16 @@ constexpr int wakeSignal = SIGUSR1;
 void onWake(int) {}
 
 void installWakeHandler() {
-    static std::once_flag once;
-    std::call_once(once, [] {
+    // Once per process; after the first call, a guard looked at inline.
+    static const bool installed = [] {
         struct sigaction action {};
         action.sa_handler = onWake;
         sigemptyset(&action.sa_mask);
         action.sa_flags = 0;  // no SA_RESTART: the write must come back
         sigaction(wakeSignal, &action, nullptr);
-    });
+        return true;
+    }();
+    (void)installed;
 }
 
 std::atomic<bool> writing{false};
@@ -51,7 +52,10 @@ bool writeAll(int fd, std::string_view data) {
 
 bool writeAll(int fd, std::string_view data, const context::Context& stop) {
     installWakeHandler();
-    writer.store(pthread_self());
+    // The waker reads `writer` only after it sees `writing` set, which
+    // publishes it. `writing` itself is set with a full barrier: the stop
+    // context is read after it, and the waker reads it after cancelling.
+    writer.store(pthread_self(), std::memory_order_relaxed);
     writing.store(true);
     bool ok = true;
     while (!data.empty()) {
@@ -69,7 +73,9 @@ bool writeAll(int fd, std::string_view data, const context::Context& stop) {
         }
         data.remove_prefix(static_cast<std::size_t>(n));
     }
-    writing.store(false);
+    // A waker that still sees the flag set sends one wake too many, which
+    // the handler ignores.
+    writing.store(false, std::memory_order_release);
     return ok;
 }
 
