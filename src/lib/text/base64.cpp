@@ -6,7 +6,8 @@
 
 // The block decoders need SSSE3 or AVX2, chosen at run time: built where the
 // compiler can aim one function at each.
-#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#include "lib/text/cpu.hpp"
+#if defined(TARNEL_CPU_DISPATCH)
 #define TARNEL_BASE64_SSSE3 1
 #include <immintrin.h>
 #endif
@@ -147,15 +148,6 @@ __attribute__((target("avx2"))) std::size_t decodeBlocksAvx2(const unsigned char
     return done;
 }
 
-bool haveSsse3() {
-    static const bool have = __builtin_cpu_supports("ssse3");
-    return have;
-}
-
-bool haveAvx2() {
-    static const bool have = __builtin_cpu_supports("avx2");
-    return have;
-}
 #endif
 
 constexpr std::size_t failed = static_cast<std::size_t>(-1);

@@ -16,10 +16,12 @@
 #include <string_view>
 #include <utility>
 
+#include "lib/text/cpu.hpp"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#if defined(__SSE2__) && defined(TARNEL_CPU_DISPATCH)
 #include <tmmintrin.h>
 #endif
 
@@ -77,7 +79,7 @@ std::uint32_t bytesPresentSse2(std::string_view s) {
 }
 #endif
 
-#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#if defined(__SSE2__) && defined(TARNEL_CPU_DISPATCH)
 #define TARNEL_BYTES_PRESENT_SSSE3 1
 namespace detail {
 // For each value of a byte's high half, the needles with that high half, a
@@ -96,10 +98,6 @@ constexpr std::array<std::array<unsigned char, 16>, 2> nibbleTables() {
 template <char... Needles>
 inline constexpr auto nibbles = nibbleTables<Needles...>();
 
-inline bool haveSsse3() {
-    static const bool have = __builtin_cpu_supports("ssse3");
-    return have;
-}
 }  // namespace detail
 
 // Every needle at once for each sixteen bytes: two table lookups by half
@@ -123,7 +121,7 @@ __attribute__((target("ssse3"))) std::uint32_t bytesPresentSsse3(std::string_vie
 template <char... Needles>
 std::uint32_t bytesPresentReadingPast(std::string_view s) {
 #if defined(TARNEL_BYTES_PRESENT_SSSE3)
-    if (detail::haveSsse3()) return bytesPresentSsse3<Needles...>(s);
+    if (haveSsse3()) return bytesPresentSsse3<Needles...>(s);
 #endif
 #if defined(__SSE2__)
     return bytesPresentSse2<Needles...>(s);

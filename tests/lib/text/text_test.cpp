@@ -215,7 +215,7 @@ void expectBytesPresentFindsEachNeedle() {
         ASSERT_EQ((bytesPresentSse2<Needles...>(text)), want) << s;
 #endif
 #if defined(TARNEL_BYTES_PRESENT_SSSE3)
-        if (detail::haveSsse3()) {
+        if (haveSsse3()) {
             ASSERT_EQ((bytesPresentSsse3<Needles...>(text)), want) << s;
         }
 #endif
