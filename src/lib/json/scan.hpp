@@ -25,6 +25,7 @@
 #endif
 
 #include "lib/json/value.hpp"
+#include "lib/text/cpu.hpp"
 #include "lib/text/printable.hpp"
 
 namespace tarnel::json::detail {
@@ -60,21 +61,41 @@ inline std::size_t bytesBeforeFlag(std::uint64_t flags) {
 // quote or a backslash.
 inline constexpr bool isPlainStringByte(unsigned char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; }
 
+#if defined(__SSE2__)
+// The bytes of the sixteen at p that end a plain run, a bit each.
+inline unsigned plainStops16(const char* p) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // Signed: a byte of 0x80 or above is below the space as well.
+    const __m128i odd =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))),
+                     _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F))));
+    return static_cast<unsigned>(_mm_movemask_epi8(odd));
+}
+#endif
+
+#if defined(__SSE2__) && defined(TARNEL_CPU_DISPATCH)
+#define TARNEL_JSON_AVX2 1
+// skipPlainString thirty-two bytes a step, for a processor with AVX2: the
+// first byte from p on that is not plain, or the first of the last 31 or
+// fewer before end, which it leaves to the caller.
+const char* skipPlainAvx2(const char* p, const char* end);
+#endif
+
 // The first byte from p on that is not plain (a quote, a backslash, a
-// control byte, or 0x7F and above), or end. Sixteen bytes a step with SSE2,
-// then eight, then one.
+// control byte, or 0x7F and above), or end. Sixteen bytes a step with SSE2
+// (thirty-two with AVX2 once a string has gone past sixteen), then eight,
+// then one.
 inline const char* skipPlainString(const char* p, const char* end) {
 #if defined(__SSE2__)
-    const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'), space = _mm_set1_epi8(' '),
-                  del = _mm_set1_epi8(0x7F);
     while (end - p >= 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        // Signed: a byte of 0x80 or above is below the space as well.
-        const __m128i odd = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
-                                         _mm_or_si128(_mm_cmplt_epi8(v, space), _mm_cmpeq_epi8(v, del)));
-        if (const auto stops = static_cast<unsigned>(_mm_movemask_epi8(odd)); stops != 0)
-            return p + std::countr_zero(stops);
+        if (const unsigned stops = plainStops16(p); stops != 0) return p + std::countr_zero(stops);
         p += 16;
+#if defined(TARNEL_JSON_AVX2)
+        // Most strings, keys above all, end within their first sixteen
+        // bytes; one that does not is likely long (an id, a transaction's
+        // base64). The step after it finds the stop it ends at.
+        if (end - p >= 32 && text::haveAvx2()) p = skipPlainAvx2(p, end);
+#endif
     }
 #endif
     constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;

@@ -103,10 +103,11 @@ TEST(Parse, RejectsAnythingElse) {
 }
 
 TEST(Parse, StringsEndAtTheirFirstStopWhereverItFallsInAWord) {
-    // The scanner reads strings sixteen and eight bytes at a time: put each
-    // kind of stop at every offset of the first blocks, with plain bytes
-    // around it, and check what it finds of the string as well: whether it is
-    // printable ASCII without a backslash.
+    // The scanner reads strings sixteen and eight bytes at a time, and
+    // thirty-two at a time past the first sixteen where the processor has
+    // AVX2: put each kind of stop at every offset of the first blocks of
+    // each width, with plain bytes around it, and check what it finds of the
+    // string as well: whether it is printable ASCII without a backslash.
     struct Stop {
         std::string text;  // inside the quotes
         bool valid;
@@ -127,7 +128,7 @@ TEST(Parse, StringsEndAtTheirFirstStopWhereverItFallsInAWord) {
         {"~", true, "~", true},
     };
     for (const Stop& stop : stops) {
-        for (std::size_t before = 0; before < 40; ++before) {
+        for (std::size_t before = 0; before < 120; ++before) {
             for (const std::size_t after : {std::size_t{0}, std::size_t{11}, std::size_t{37}}) {
                 const std::string text = std::string(before, 'a') + stop.text + std::string(after, 'b');
                 const std::string doc = "\"" + text + "\"";
