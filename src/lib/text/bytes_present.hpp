@@ -97,7 +97,6 @@ constexpr std::array<std::array<unsigned char, 16>, 2> nibbleTables() {
 }
 template <char... Needles>
 inline constexpr auto nibbles = nibbleTables<Needles...>();
-
 }  // namespace detail
 
 // Every needle at once for each sixteen bytes: two table lookups by half
