@@ -48,6 +48,18 @@ TEST(Event, DecodesTheEnvelope) {
         {R"({"channel":"pools","type":"update","data": {"a":1} })", true, {"pools", "update", R"({"a":1})"}},
         {R"( {"channel":null,"type":"x","data":null} )", true, {"", "x", "null"}},
         {"null", true, {"", "", ""}},
+        // The feed's own layout, and messages that begin like it and are not.
+        {R"({"channel":"swaps","type":"update","data":{"a":1}})", true, {"swaps", "update", R"({"a":1})"}},
+        {R"({"channel":"swaps","type":"heartbeat"})", true, {"swaps", "heartbeat", ""}},
+        {R"({"channel":"swaps","type":"update","data": [1, 2] })", true, {"swaps", "update", "[1, 2]"}},
+        {R"({"channel":"swaps","type":"update","data":{"a":1}} )", true, {"swaps", "update", R"({"a":1})"}},
+        {R"({"channel":"swaps","type":"update","data":{"a":1},"channel":"pools"})", true, {"pools", "update", R"({"a":1})"}},
+        {R"({"channel":"swaps","type":"update","data":{"a":1},"DATA":[2]})", true, {"swaps", "update", "[2]"}},
+        {R"({"channel":"sw\u0061ps","type":"update","data":1})", true, {"swaps", "update", "1"}},
+        {R"({"channel":"swaps","type":"update","data":})", false, {}},
+        {R"({"channel":"swaps","type":"update","data":{"a":1})", false, {}},
+        {R"({"channel":"swaps","type":"update","data":{"a":1}}})", false, {}},
+        {R"({"channel":"swaps","type":7,"data":1})", false, {}},
         {R"({"channel":"a","channel":"b","extra":[1,2]})", true, {"b", "", ""}},
         {R"({"\u0063hannel":"esc\u0061ped"})", true, {"escaped", "", ""}},
         {R"({"channel":7})", false, {}},
@@ -74,7 +86,9 @@ TEST(Event, TheViewDecodesAlikeAndBorrowsThePayload) {
     eventView v;
     for (const std::string message : {R"({"channel":"pools","type":"update","data": {"a":1} })",
                                       R"({"DATA":[1,"x"],"channel":"mempool"})", R"({"data":null})",
-                                      R"({"channel":"swaps"})", "null", R"({"channel":7,"data":{}})"}) {
+                                      R"({"channel":"swaps"})", "null", R"({"channel":7,"data":{}})",
+                                      R"({"channel":"swaps","type":"update","data":{"a":1,"b":[2,{"c":3}]}})",
+                                      R"({"channel":"swaps","type":"update","data":{"a":1},"data":{"b":2}})"}) {
         // One view for all of them, as a reader keeps it.
         const auto e = decodeEvent(message);
         ASSERT_EQ(decodeEventView(message, v), e.has_value()) << message;
@@ -86,6 +100,14 @@ TEST(Event, TheViewDecodesAlikeAndBorrowsThePayload) {
             EXPECT_EQ(v.Data.kind(), json::Kind::null) << message;
         } else {
             EXPECT_EQ(v.Data.kind(), json::parse(v.Data.bytes())->kind) << message;
+            // The members, as a scan of the payload alone finds them.
+            json::Scanned alone;
+            ASSERT_TRUE(alone.scan(v.Data.bytes())) << message;
+            ASSERT_EQ(v.Data.members().size(), alone.members().size()) << message;
+            for (std::size_t i = 0; i < alone.members().size(); ++i) {
+                EXPECT_EQ(v.Data.members()[i].key, alone.members()[i].key) << message;
+                EXPECT_EQ(v.Data.members()[i].value.raw, alone.members()[i].value.raw) << message;
+            }
             EXPECT_GE(v.Data.bytes().data(), message.data()) << message;
             EXPECT_LE(v.Data.bytes().data() + v.Data.bytes().size(), message.data() + message.size()) << message;
         }

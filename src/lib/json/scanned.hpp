@@ -30,6 +30,13 @@ public:
     // value and its members as found. Anything else: false, kind null, no
     // members; the bytes are kept all the same.
     bool scan(std::string_view doc);
+    // The same for a member's value cut from its object, white space around
+    // it allowed; bytes() is then the value's own, as an envelope gives it.
+    bool scanMember(std::string_view value) {
+        if (!scan(value)) return false;
+        bytes_ = value_.raw;
+        return true;
+    }
 
     // Whether the last scan (or the envelope decoder that filled this)
     // accepted the bytes. An empty Scanned stands for no payload at all:

@@ -76,4 +76,11 @@ std::string decodeString(std::string_view token) {
     return out;
 }
 
+std::size_t plainStringToken(std::string_view text) {
+    if (text.empty() || text.front() != '"') return 0;
+    bool plain = false;
+    const char* const next = detail::scanString(text.data(), text.data() + text.size(), plain);
+    return next != nullptr && plain ? static_cast<std::size_t>(next - text.data()) : 0;
+}
+
 }  // namespace tarnel::json

@@ -67,6 +67,10 @@ void decodeString(std::string_view token, std::string& out);
 // (no escape, valid UTF-8), which is the common case and copies nothing;
 // otherwise of `storage`, which then holds the decoded text.
 std::string_view decodeStringView(std::string_view token, std::string& storage);
+// The length of the string token `text` begins with, quotes included, when
+// its content is plain: printable ASCII without a backslash, which is its
+// text as it stands. 0 when text begins with no such token.
+std::size_t plainStringToken(std::string_view text);
 
 // An integer literal (no fraction, no exponent; "-0" is 0) within signed 64
 // bits; anything else, a number out of range included, gives nothing.
