@@ -1,8 +1,9 @@
 // The JSON layer from arbitrary bytes. The scanner must accept exactly what
 // a plain reader written apart from it accepts; over everything accepted,
 // the member and element walks must give back every token (the document
-// rebuilt from the walks equals the document without its white space), and
-// a record must decode the same from the bytes as from the scanned value.
+// rebuilt from the walks equals the document without its white space), a
+// scan that records the members must find the ones the walk finds, and a
+// record must decode the same from the bytes as from the scanned value.
 // The walks and the string decoder also take what the scanner refused: they
 // may give up early, but must stop and stay inside the bytes.
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "lib/json/record.hpp"
+#include "lib/json/scanned.hpp"
 #include "lib/json/value.hpp"
 #include "support.hpp"
 
@@ -260,6 +262,42 @@ struct Fields {
     }
 };
 
+// A scan that records the top level's members (it reads an object of
+// scalars by a loop of its own) gives the verdict of parse, and the members
+// the walk gives, each string marked plain exactly when its content is
+// printable ASCII without a backslash.
+void checkScanned(std::string_view doc, const std::optional<Value>& parsed) {
+    json::Scanned scanned;
+    FUZZ_CHECK(scanned.scan(doc) == parsed.has_value(), doc);
+    FUZZ_CHECK(scanned.bytes() == doc, doc);
+    if (!parsed) {
+        FUZZ_CHECK(scanned.members().empty(), doc);
+        return;
+    }
+    FUZZ_CHECK(scanned.kind() == parsed->kind && scanned.value().raw.data() == parsed->raw.data() &&
+                   scanned.value().raw == parsed->raw,
+               doc);
+    std::vector<json::Member> walked;
+    if (parsed->kind == Kind::object) {
+        json::Members members(*parsed);
+        json::Member m;
+        while (members.next(m.key, m.value)) walked.push_back(m);
+    }
+    FUZZ_CHECK(walked.size() == scanned.members().size(), doc);
+    for (std::size_t i = 0; i < walked.size(); ++i) {
+        const json::Member &w = walked[i], &s = scanned.members()[i];
+        FUZZ_CHECK(w.key.data() == s.key.data() && w.key == s.key && w.value.kind == s.value.kind &&
+                       w.value.raw.data() == s.value.raw.data() && w.value.raw == s.value.raw,
+                   doc);
+        bool plain = s.value.kind == Kind::string;
+        if (plain) {
+            for (const char c : s.value.raw.substr(1, s.value.raw.size() - 2))
+                plain = plain && c >= 0x20 && c < 0x7F && c != '\\';
+        }
+        FUZZ_CHECK(s.value.plain == plain, doc);
+    }
+}
+
 void checkRecords(std::string_view doc, const std::optional<Value>& parsed) {
     Fields fromBytes;
     const json::Status bytesStatus = fromBytes.record().decode(doc);
@@ -298,6 +336,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const Kind kind : {Kind::object, Kind::array}) rebuild(Value{kind, doc}, doc, false);
     }
 
+    checkScanned(doc, parsed);
     checkRecords(doc, parsed);
 
     // Any bytes as a string token, quoted or not.

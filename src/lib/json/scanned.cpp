@@ -4,9 +4,56 @@
 
 namespace tarnel::json {
 
+namespace {
+
+// An object of scalars written without white space, as the feed writes its
+// payloads, read by a loop of its own: each member is a key, a colon and a
+// value, then a comma or the close. False at the first byte that does not
+// fit that form, valid JSON or not, and the general walk then decides.
+bool scanFlatObject(std::string_view doc, std::vector<Member>& members) {
+    const char* p = doc.data();
+    const char* const end = p + doc.size();
+    if (end - p < 2 || *p != '{') return false;
+    ++p;
+    if (*p == '}') return p + 1 == end;
+    for (;;) {
+        if (p == end || *p != '"') return false;
+        bool plain;
+        const char* const key = p;
+        p = detail::scanString(p, end, plain);
+        if (p == nullptr || p == end || *p != ':') return false;
+        const std::string_view keyToken(key, static_cast<std::size_t>(p - key));
+        if (++p == end) return false;
+        const char* const value = p;
+        const char c = *p;
+        plain = false;
+        switch (c) {
+            case '"': p = detail::scanString(p, end, plain); break;
+            case 't': p = detail::scanLiteral(p, end, "true"); break;
+            case 'f': p = detail::scanLiteral(p, end, "false"); break;
+            case 'n': p = detail::scanLiteral(p, end, "null"); break;
+            default:
+                p = c == '-' || detail::isDigit(static_cast<unsigned char>(c)) ? detail::scanNumber(p, end) : nullptr;
+        }
+        if (p == nullptr || p == end) return false;
+        members.push_back(
+            {keyToken, Value{detail::kindOf(c), std::string_view(value, static_cast<std::size_t>(p - value)), plain}});
+        if (*p == '}') return p + 1 == end;
+        if (*p != ',') return false;
+        ++p;
+    }
+}
+
+}  // namespace
+
 bool Scanned::scan(std::string_view doc) {
     clear();
     bytes_ = doc;
+    if (scanFlatObject(doc, members_)) {
+        value_ = Value{Kind::object, doc};
+        return true;
+    }
+    members_.clear();
     struct Sink {
         detail::MemberRecorder recorder;
         std::vector<Member>* members;

@@ -372,6 +372,60 @@ TEST(Record, AScannedFieldRecordsItsMembersInTheSamePass) {
     }
 }
 
+TEST(Scanned, AFlatObjectReadsAsTheGeneralWalkReadsIt) {
+    // An object of scalars without white space takes a loop of its own; the
+    // rest, and every error, the general walk. Both must give the same.
+    const std::vector<std::string> docs = {
+        R"({"a":1,"b":"x","c":true,"d":false,"e":null,"f":-1.5e3,"g":0})",
+        "{}",
+        R"({"a":"\u00e9\"","b":"caf)" "\xC3\xA9" R"(","c":"\u007f"})",
+        R"({"a":1,"a":2})",
+        R"({"a":1,"b":{"c":2}})",
+        R"({"a":[1],"b":2})",
+        R"({"a":1 ,"b":2})",
+        R"( {"a":1})",
+        R"({"a":1} )",
+        R"({"a":01})",
+        R"({"a":1,})",
+        R"({"a":1)",
+        R"({"a":1}x)",
+        R"({"a":1}})",
+        R"({"a":tru})",
+        R"({"a":-})",
+        R"({"a"})",
+        R"({"a":1,)",
+        R"({"a":"x)",
+        R"({)",
+        R"({1:2})",
+        "[1,2]",
+        R"("x")",
+    };
+    for (const std::string& doc : docs) {
+        Scanned flat;
+        const bool ok = flat.scan(doc);
+        // The general walk, as an envelope's field gets it.
+        Scanned walked;
+        Record r;
+        r.field("data", walked);
+        const std::string envelope = "{\"data\":" + doc + "}";
+        const Status status = r.decode(std::string_view(envelope));
+        ASSERT_EQ(ok, status == Status::ok) << doc;
+        EXPECT_EQ(flat.bytes(), doc) << doc;
+        if (!ok) {
+            EXPECT_TRUE(flat.members().empty()) << doc;
+            continue;
+        }
+        // The scan keeps white space around the value in its bytes; the
+        // envelope's field does not.
+        EXPECT_EQ(flat.value().raw, walked.bytes()) << doc;
+        EXPECT_EQ(describe(flat).substr(flat.bytes().size() + 2), describe(walked).substr(walked.bytes().size() + 2))
+            << doc;
+        EXPECT_EQ(flat.kind(), walked.kind()) << doc;
+        for (std::size_t i = 0; i < flat.members().size(); ++i)
+            EXPECT_EQ(flat.members()[i].value.plain, walked.members()[i].value.plain) << doc << " member " << i;
+    }
+}
+
 TEST(Record, DecodesTheMembersAScanRecorded) {
     Scanned doc;
     ASSERT_TRUE(doc.scan(R"( {"Count":3,"count":"x","name":"a\u0062","skip":{"count":9}} )"));
