@@ -15,11 +15,14 @@ exit), CPU seconds (user and system) and peak resident memory of the
 reader, best of R runs. The simulator alone is measured too, writing to a
 client that reads and discards, both while it generates and from memory.
 
-Then raw mode and the minimal client read zlib-feed's stream: the same kind
-of events compressed by zlib at its default level, dynamic blocks with the
+Raw mode and the minimal client take turns, R runs each, so that load on
+the machine falls on both alike; their ratio is printed best against best,
+median against median, and as the median of the ratios of the runs taken
+one after the other, which a slow swing of the machine's speed moves
+least. Then the two read zlib-feed's stream the same way: the same kind of
+events compressed by zlib at its default level, dynamic blocks with the
 window kept, as most servers send them (the simulator's encoder uses fixed
-codes, which inflate faster). The two take turns, R runs each, so load on
-the machine falls on both alike.
+codes, which inflate faster).
 """
 
 import argparse
@@ -34,7 +37,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 def main():
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     p.add_argument("--events", type=int, default=200000)
-    p.add_argument("--runs", type=int, default=3)
+    p.add_argument("--runs", type=int, default=5)
     p.add_argument("--build", default=os.path.join(HERE, "..", "build", "release"))
     a = p.parse_args()
     program = os.path.join(a.build, "mossgrove-tarnel")
@@ -54,52 +57,67 @@ def main():
                 print(f"  {label} {name:<12} {n / seconds:>11,.0f} events/s"
                       f"  {total / seconds / 1e6:7.1f} MB/s on the wire")
 
-        readers = [
-            ("mossgrove-tarnel -raw", [program, "-raw", "-url", s.url]),
-            ("minimal client", [os.path.join(a.build, "bench", "minimal-client"),
-                                s.url + "?channels=swaps,pools,inbound,mempool,mimir"]),
-            ("python3-websockets peer", ["/usr/bin/python3", os.path.join(HERE, "peer.py"), s.url]),
-        ]
+        program_argv = [program, "-raw", "-url", s.url]
+        minimal_argv = [os.path.join(a.build, "bench", "minimal-client"),
+                        s.url + "?channels=swaps,pools,inbound,mempool,mimir"]
         print()
         print("readers of the same compressed stream, output to /dev/null:")
-        results = []
-        for name, argv in readers:
-            seconds, usage, peak = min((run_reader(argv) for _ in range(a.runs)), key=lambda r: r[0])
-            results.append((n / seconds, cpu(usage)))
-            print(f"  {name:<24} {n / seconds:>11,.0f} events/s  {cpu(usage):6.2f} s CPU  "
-                  f"{peak:6.1f} MB peak")
+        pair = race(program_argv, minimal_argv, a.runs, n)
+        peer = [run_reader(["/usr/bin/python3", os.path.join(HERE, "peer.py"), s.url]) for _ in range(a.runs)]
+        seconds, usage, peak = min(peer, key=lambda r: r[0])
+        print(f"  {'python3-websockets peer':<24} {n / seconds:>11,.0f} events/s  {cpu(usage):6.2f} s CPU  "
+              f"{peak:6.1f} MB peak")
+        peer_best = (seconds, cpu(usage))
     finally:
         usage = s.stop()
     print(f"  (the simulator: {cpu(usage):.2f} s CPU over the whole run)")
-    (ours, ours_cpu), (least, least_cpu), (theirs, theirs_cpu) = results
-    print()
-    print(f"raw mode against the minimal client: {least / ours:.2f}x its wall time, {ours_cpu / least_cpu:.2f}x its CPU")
-    print(f"raw mode against the python peer: {ours / theirs:.1f}x the events a second, "
-          f"{theirs_cpu / ours_cpu:.1f}x less CPU per event")
+    report(pair)
+    ours = min(pair[0])
+    print(f"raw mode against the python peer: {peer_best[0] / ours[0]:.1f}x the events a second, "
+          f"{peer_best[1] / ours[1]:.1f}x less CPU per event")
 
     print()
     print("zlib's dynamic-block stream, raw mode and the minimal client in turns:")
     feed = Feed([os.path.join(a.build, "bench", "zlib-feed"), str(n)])
     try:
-        pair = [
-            ("mossgrove-tarnel -raw", [program, "-raw", "-url", feed.url]),
-            ("minimal client", [os.path.join(a.build, "bench", "minimal-client"),
-                                feed.url + "?channels=swaps,pools,inbound,mempool,mimir"]),
-        ]
-        runs = {name: [] for name, _ in pair}
-        for _ in range(a.runs):
-            for name, argv in pair:
-                seconds, usage, _ = run_reader(argv)
-                runs[name].append((seconds, cpu(usage)))
+        pair = race([program, "-raw", "-url", feed.url],
+                    [os.path.join(a.build, "bench", "minimal-client"),
+                     feed.url + "?channels=swaps,pools,inbound,mempool,mimir"], a.runs, n)
     finally:
         feed.stop()
-    for name, _ in pair:
-        best = min(runs[name])
-        print(f"  {name:<24} {n / best[0]:>11,.0f} events/s  {best[1]:6.2f} s CPU  (best of {a.runs})")
-    ours, least = runs[pair[0][0]], runs[pair[1][0]]
+    report(pair)
+
+
+def race(ours, least, runs, n):
+    """Raw mode and the minimal client in turns, runs times each, so that
+    the machine's load falls on both alike: the (seconds, CPU) of each run,
+    in order, for each. Prints each reader's best run."""
+    results = ([], [])
+    peaks = [0.0, 0.0]
+    for _ in range(runs):
+        for i, argv in enumerate((ours, least)):
+            seconds, usage, peak = run_reader(argv)
+            results[i].append((seconds, cpu(usage)))
+            peaks[i] = max(peaks[i], peak)
+    for name, r, peak in zip(("mossgrove-tarnel -raw", "minimal client"), results, peaks):
+        best = min(r)
+        print(f"  {name:<24} {n / best[0]:>11,.0f} events/s  {best[1]:6.2f} s CPU  {peak:6.1f} MB peak"
+              f"  (best of {runs})")
+    return results
+
+
+def report(pair):
+    """Raw mode's wall time against the minimal client's: best against best,
+    median against median, and the median of the ratios of the runs taken
+    one after the other, which a slow swing of the machine's speed moves
+    least."""
+    ours, least = pair
     middle = lambda r: statistics.median(s for s, _ in r)
+    paired = statistics.median(a[0] / b[0] for a, b in zip(ours, least))
     print(f"raw mode against the minimal client: {min(ours)[0] / min(least)[0]:.2f}x its wall time "
-          f"(best against best), {middle(ours) / middle(least):.2f}x (median against median)")
+          f"(best against best), {middle(ours) / middle(least):.2f}x (median against median), "
+          f"{paired:.2f}x (median of the runs in turns); "
+          f"{min(ours)[1] / min(least)[1]:.2f}x its CPU (best against best)")
 
 
 if __name__ == "__main__":
