@@ -87,7 +87,8 @@ void swapsBody(std::string& out, SwapPairs& swapPairs, std::string_view type, co
     const bool snapshot = type == "snapshot";
     const std::size_t mark = out.size();
     if (!snapshot) {
-        appendSanitized(out, hashStyle(shortId), shortId, profile);
+        // Without colour the id's style is never drawn: its hash is spared.
+        appendSanitized(out, profile == style::Profile::none ? style::Style{} : hashStyle(shortId), shortId, profile);
         out += "  ";
     }
 
