@@ -38,12 +38,13 @@ def simulator(sim, events, rate=0):
     return Feed([sim, "-listen", "127.0.0.1:0", "-rate", str(rate), "-count", str(events), "-seed", "1", "-quiet"])
 
 
-def run_reader(argv):
-    """Runs a reader to its end with stdout on /dev/null: (seconds, rusage,
-    peak resident MB)."""
+def run_reader(argv, cpu=None):
+    """Runs a reader to its end with stdout on /dev/null, on the one CPU
+    `cpu` when given: (seconds, rusage, peak resident MB)."""
+    pin = (lambda: os.sched_setaffinity(0, {cpu})) if cpu is not None else None
     with open(os.devnull, "wb") as null:
         start = time.perf_counter()
-        proc = subprocess.Popen(argv, stdout=null)
+        proc = subprocess.Popen(argv, stdout=null, preexec_fn=pin)
         peak = [0]
         watcher = threading.Thread(target=watch_peak, args=(proc.pid, peak))
         watcher.start()

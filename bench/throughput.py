@@ -15,14 +15,16 @@ exit), CPU seconds (user and system) and peak resident memory of the
 reader, best of R runs. The simulator alone is measured too, writing to a
 client that reads and discards, both while it generates and from memory.
 
-Raw mode and the minimal client take turns, R runs each, so that load on
+Once the simulator has been measured alone, it keeps to one CPU and the
+readers to another (on a machine with two or more), as zlib-feed does after
+it. Raw mode and the minimal client take turns, R runs each, so that load on
 the machine falls on both alike; their ratio is printed best against best,
-median against median, and as the median of the ratios of the runs taken
-one after the other, which a slow swing of the machine's speed moves
-least. Then the two read zlib-feed's stream the same way: the same kind of
-events compressed by zlib at its default level, dynamic blocks with the
-window kept, as most servers send them (the simulator's encoder uses fixed
-codes, which inflate faster).
+median against median, and as the median of the ratios of the runs taken one
+after the other, which a slow swing of the machine's speed moves least. Then
+the two read zlib-feed's stream the same way: the same kind of events
+compressed by zlib at its default level, dynamic blocks with the window
+kept, as most servers send them (the simulator's encoder uses fixed codes,
+which inflate faster).
 """
 
 import argparse
@@ -57,13 +59,19 @@ def main():
                 print(f"  {label} {name:<12} {n / seconds:>11,.0f} events/s"
                       f"  {total / seconds / 1e6:7.1f} MB/s on the wire")
 
+        # From here on the feed (and this harness, which follows the
+        # readers' memory) keeps to one CPU and the readers to another:
+        # left free, the scheduler now and then puts a reader beside the
+        # feed, and a run takes a third longer.
+        reader_cpu = pin_feed(s)
         program_argv = [program, "-raw", "-url", s.url]
         minimal_argv = [os.path.join(a.build, "bench", "minimal-client"),
                         s.url + "?channels=swaps,pools,inbound,mempool,mimir"]
         print()
         print("readers of the same compressed stream, output to /dev/null:")
-        pair = race(program_argv, minimal_argv, a.runs, n)
-        peer = [run_reader(["/usr/bin/python3", os.path.join(HERE, "peer.py"), s.url]) for _ in range(a.runs)]
+        pair = race(program_argv, minimal_argv, a.runs, n, reader_cpu)
+        peer = [run_reader(["/usr/bin/python3", os.path.join(HERE, "peer.py"), s.url], reader_cpu)
+                for _ in range(a.runs)]
         seconds, usage, peak = min(peer, key=lambda r: r[0])
         print(f"  {'python3-websockets peer':<24} {n / seconds:>11,.0f} events/s  {cpu(usage):6.2f} s CPU  "
               f"{peak:6.1f} MB peak")
@@ -82,13 +90,24 @@ def main():
     try:
         pair = race([program, "-raw", "-url", feed.url],
                     [os.path.join(a.build, "bench", "minimal-client"),
-                     feed.url + "?channels=swaps,pools,inbound,mempool,mimir"], a.runs, n)
+                     feed.url + "?channels=swaps,pools,inbound,mempool,mimir"], a.runs, n, reader_cpu)
     finally:
         feed.stop()
     report(pair)
 
 
-def race(ours, least, runs, n):
+def pin_feed(feed):
+    """Keeps the feed and this process to the first CPU they may use; gives
+    the CPU left for the readers, or None on a machine with one."""
+    cpus = sorted(os.sched_getaffinity(0))
+    if len(cpus) < 2:
+        return None
+    os.sched_setaffinity(feed.proc.pid, {cpus[0]})
+    os.sched_setaffinity(0, {cpus[0]})
+    return cpus[1]
+
+
+def race(ours, least, runs, n, reader_cpu):
     """Raw mode and the minimal client in turns, runs times each, so that
     the machine's load falls on both alike: the (seconds, CPU) of each run,
     in order, for each. Prints each reader's best run."""
@@ -96,7 +115,7 @@ def race(ours, least, runs, n):
     peaks = [0.0, 0.0]
     for _ in range(runs):
         for i, argv in enumerate((ours, least)):
-            seconds, usage, peak = run_reader(argv)
+            seconds, usage, peak = run_reader(argv, reader_cpu)
             results[i].append((seconds, cpu(usage)))
             peaks[i] = max(peaks[i], peak)
     for name, r, peak in zip(("mossgrove-tarnel -raw", "minimal client"), results, peaks):
