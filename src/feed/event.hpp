@@ -34,10 +34,11 @@ struct eventView {
     // there is none.
     json::Scanned Data;
 };
-// Decodes into `e` in the one pass over the message, replacing what it held
-// and reusing its room: a reader that keeps one eventView allocates nothing
-// once it has seen its widest event. False (and `e` of no use) for a
-// message that decodeEvent would skip.
+// Decodes into `e` in one pass over the message (a second for one laid out
+// otherwise than the feed writes it), replacing what it held and reusing
+// its room: a reader that keeps one eventView allocates nothing once it has
+// seen its widest event. False (and `e` of no use) for a message that
+// decodeEvent would skip.
 bool decodeEventView(std::string_view message, eventView& e);
 
 }  // namespace tarnel::feed
