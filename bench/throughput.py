@@ -102,7 +102,9 @@ def pin_feed(feed):
     cpus = sorted(os.sched_getaffinity(0))
     if len(cpus) < 2:
         return None
-    os.sched_setaffinity(feed.proc.pid, {cpus[0]})
+    # Each of the feed's threads: a thread keeps the mask it started with.
+    for task in os.listdir(f"/proc/{feed.proc.pid}/task"):
+        os.sched_setaffinity(int(task), {cpus[0]})
     os.sched_setaffinity(0, {cpus[0]})
     return cpus[1]
 
