@@ -198,6 +198,20 @@ inline Kind kindOf(char first) {
     }
 }
 
+// p is at the first byte of a value that is no container; returns the byte
+// after it, or nullptr when none begins there or it is malformed. `plain`
+// as scanString says for a string, false for the rest.
+inline const char* scanScalar(const char* p, const char* end, bool& plain) {
+    plain = false;
+    switch (const char c = *p) {
+        case '"': return scanString(p, end, plain);
+        case 't': return scanLiteral(p, end, "true");
+        case 'f': return scanLiteral(p, end, "false");
+        case 'n': return scanLiteral(p, end, "null");
+        default: return c == '-' || isDigit(static_cast<unsigned char>(c)) ? scanNumber(p, end) : nullptr;
+    }
+}
+
 // Scans exactly one value with only white space around it. On success sets
 // `value` to the value's bytes (white space excluded) and returns true.
 template <class Sink>
@@ -253,25 +267,15 @@ bool walk(std::string_view doc, Sink& sink, std::string_view& value) {
                     }
                     continue;
                 }
-                const char* next;
-                bool plain = false;
-                switch (c) {
-                    case '"': next = scanString(p, end, plain); break;
-                    case 't': next = scanLiteral(p, end, "true"); break;
-                    case 'f': next = scanLiteral(p, end, "false"); break;
-                    case 'n': next = scanLiteral(p, end, "null"); break;
-                    default:
-                        if (isSpace(static_cast<unsigned char>(c))) {
-                            // White space before a value: rare, so looked for
-                            // only here.
-                            p = skipSpace(p, end);
-                            continue;
-                        }
-                        next = (c == '-' || isDigit(static_cast<unsigned char>(c)))
-                                   ? scanNumber(p, end)
-                                   : nullptr;
+                bool plain;
+                const char* const next = scanScalar(p, end, plain);
+                if (next == nullptr) {
+                    // White space before a value: rare, so looked for only
+                    // where no value begins.
+                    if (!isSpace(static_cast<unsigned char>(c))) return false;
+                    p = skipSpace(p, end);
+                    continue;
                 }
-                if (next == nullptr) return false;
                 sink.scalar(Value{kindOf(c), std::string_view(p, static_cast<std::size_t>(next - p)), plain});
                 p = next;
                 expect = Expect::after;

@@ -25,19 +25,10 @@ bool scanFlatObject(std::string_view doc, std::vector<Member>& members) {
         const std::string_view keyToken(key, static_cast<std::size_t>(p - key));
         if (++p == end) return false;
         const char* const value = p;
-        const char c = *p;
-        plain = false;
-        switch (c) {
-            case '"': p = detail::scanString(p, end, plain); break;
-            case 't': p = detail::scanLiteral(p, end, "true"); break;
-            case 'f': p = detail::scanLiteral(p, end, "false"); break;
-            case 'n': p = detail::scanLiteral(p, end, "null"); break;
-            default:
-                p = c == '-' || detail::isDigit(static_cast<unsigned char>(c)) ? detail::scanNumber(p, end) : nullptr;
-        }
+        const Kind kind = detail::kindOf(*p);
+        p = detail::scanScalar(p, end, plain);
         if (p == nullptr || p == end) return false;
-        members.push_back(
-            {keyToken, Value{detail::kindOf(c), std::string_view(value, static_cast<std::size_t>(p - value)), plain}});
+        members.push_back({keyToken, Value{kind, std::string_view(value, static_cast<std::size_t>(p - value)), plain}});
         if (*p == '}') return p + 1 == end;
         if (*p != ',') return false;
         ++p;
