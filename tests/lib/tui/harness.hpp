@@ -32,6 +32,20 @@ inline bool waitFor(const std::function<bool()>& cond, std::chrono::seconds limi
     return true;
 }
 
+// Sends signo to the whole process, as a kill from outside would. Call it
+// from a thread of the test's own: that thread blocks signo for the rest of
+// its life, as every thread but the loop's does in the program. Else the
+// kernel hands the signal to the sender itself, and a sender that ends at
+// once can take it away unhandled (ThreadSanitizer runs a handler only at
+// the thread's next call it watches).
+inline void signalProcess(int signo) {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signo);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    kill(getpid(), signo);
+}
+
 // Runs the program on the calling thread. A program still running at the
 // deadline is ended with SIGTERM (its own handler takes it) and the test
 // fails, rather than hanging.
@@ -43,7 +57,7 @@ inline std::string runBounded(Program& program, std::chrono::seconds limit = dea
         std::unique_lock lock(m);
         if (!cv.wait_for(lock, limit, [&] { return finished; })) {
             fired = true;
-            kill(getpid(), SIGTERM);
+            signalProcess(SIGTERM);
         }
     });
     std::string result = program.Run();

@@ -335,7 +335,7 @@ TEST(Loop, SignalsEndTheLoop) {
                         withoutTerminal(-1, screen.fd));
         std::thread sender([&] {
             ASSERT_TRUE(waitFor([&] { return drawn.load(); }));
-            kill(getpid(), c.signo);
+            testing::signalProcess(c.signo);
         });
         EXPECT_EQ(runBounded(program), c.result) << strsignal(c.signo);
         sender.join();
@@ -362,7 +362,7 @@ TEST(Loop, ASignalIgnoredAtStartStaysIgnored) {
                     withoutTerminal(-1, screen.fd));
     std::thread sender([&] {
         ASSERT_TRUE(waitFor([&] { return drawn.load(); }));
-        kill(getpid(), SIGHUP);
+        testing::signalProcess(SIGHUP);
         std::this_thread::sleep_for(100ms);
         program.Send(Stop{});
     });
