@@ -43,6 +43,11 @@ def main():
     p.add_argument("--build", default=os.path.join(HERE, "..", "build", "release"))
     a = p.parse_args()
     program = os.path.join(a.build, "mossgrove-tarnel")
+    # The two readers raced on a feed: raw mode, and the minimal client
+    # asking for the channels raw mode subscribes to.
+    raw = lambda url: [program, "-raw", "-url", url]
+    minimal = lambda url: [os.path.join(a.build, "bench", "minimal-client"),
+                           url + "?channels=swaps,pools,inbound,mempool,mimir"]
     sim = os.path.join(a.build, "tarnel-sim")
     n = a.events
 
@@ -64,12 +69,9 @@ def main():
         # left free, the scheduler now and then puts a reader beside the
         # feed, and a run takes a third longer.
         reader_cpu = pin_feed(s)
-        program_argv = [program, "-raw", "-url", s.url]
-        minimal_argv = [os.path.join(a.build, "bench", "minimal-client"),
-                        s.url + "?channels=swaps,pools,inbound,mempool,mimir"]
         print()
         print("readers of the same compressed stream, output to /dev/null:")
-        pair = race(program_argv, minimal_argv, a.runs, n, reader_cpu)
+        pair = race(raw(s.url), minimal(s.url), a.runs, n, reader_cpu)
         peer = [run_reader(["/usr/bin/python3", os.path.join(HERE, "peer.py"), s.url], reader_cpu)
                 for _ in range(a.runs)]
         seconds, usage, peak = min(peer, key=lambda r: r[0])
@@ -88,9 +90,7 @@ def main():
     print("zlib's dynamic-block stream, raw mode and the minimal client in turns:")
     feed = Feed([os.path.join(a.build, "bench", "zlib-feed"), str(n)])
     try:
-        pair = race([program, "-raw", "-url", feed.url],
-                    [os.path.join(a.build, "bench", "minimal-client"),
-                     feed.url + "?channels=swaps,pools,inbound,mempool,mimir"], a.runs, n, reader_cpu)
+        pair = race(raw(feed.url), minimal(feed.url), a.runs, n, reader_cpu)
     finally:
         feed.stop()
     report(pair)
