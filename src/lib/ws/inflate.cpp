@@ -1,5 +1,7 @@
 #include "lib/ws/inflate.hpp"
 
+#include <cstring>
+
 namespace tarnel::ws {
 
 Inflater::Inflater(bool freshWindowPerMessage, InflateAllocator allocator)
@@ -31,14 +33,35 @@ Inflater::Result Inflater::write(std::string_view in, std::string& out, std::siz
     return flush(out, max);
 }
 
+namespace {
+constexpr unsigned char tail[4] = {0x00, 0x00, 0xFF, 0xFF};
+}  // namespace
+
 Inflater::Result Inflater::finish(std::string& out, std::size_t max) {
-    static constexpr char tail[4] = {0x00, 0x00, static_cast<char>(0xFF), static_cast<char>(0xFF)};
     Result result = Result::ok;
     if (!streamEnded_) {
-        pending_.append(tail, sizeof tail);
+        pending_.append(reinterpret_cast<const char*>(tail), sizeof tail);
         result = flush(out, max);
     }
     pending_.clear();
+    return ended(result);
+}
+
+Inflater::Result Inflater::finishWhole(unsigned char* in, std::size_t n, std::string& out, std::size_t max) {
+    if (!pending_.empty() || streamEnded_) {  // a message begun in earlier frames ends the usual way
+        const Result result = write({reinterpret_cast<const char*>(in), n}, out, max);
+        return result == Result::ok ? finish(out, max) : result;
+    }
+    unsigned char held[sizeof tail];
+    std::memcpy(held, in + n, sizeof tail);
+    std::memcpy(in + n, tail, sizeof tail);
+    const Result result = run(in, n + sizeof tail, out, max);
+    std::memcpy(in + n, held, sizeof tail);
+    return ended(result);
+}
+
+// The message is over: the next one starts afresh when the server said so.
+Inflater::Result Inflater::ended(Result result) {
     streamEnded_ = false;
     if (fresh_ && result == Result::ok) {
         if (const int rc = inflateReset(&z_); rc != Z_OK) return failed(rc);

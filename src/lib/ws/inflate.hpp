@@ -41,6 +41,12 @@ public:
     // sender stripped.
     Result finish(std::string& out, std::size_t max);
 
+    // The same as write then finish, for a message's last frame; when it is
+    // also the first, without copying the compressed bytes. The four bytes
+    // after in + n must be writable: the tail goes there for the call, and
+    // what they held is put back.
+    Result finishWhole(unsigned char* in, std::size_t n, std::string& out, std::size_t max);
+
     // False when zlib could not start; error() says why.
     bool ready() const { return ready_; }
 
@@ -51,6 +57,7 @@ private:
     Result flush(std::string& out, std::size_t max);
     Result run(const unsigned char* in, std::size_t n, std::string& out, std::size_t max);
     Result restartKeepingWindow();
+    Result ended(Result result);
     Result failed(int rc);
 
     static constexpr std::size_t scratchSize = 32 * 1024;

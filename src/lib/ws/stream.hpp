@@ -20,13 +20,17 @@ using context::Context;
 // many small messages.
 struct ReadBuffer {
     static constexpr std::size_t capacity = 64 * 1024;
+    // Bytes past capacity that nothing is read into: room to put a
+    // compressed message's stripped tail right after the message.
+    static constexpr std::size_t slack = 4;
 
-    std::unique_ptr<unsigned char[]> data{new unsigned char[capacity]};
+    std::unique_ptr<unsigned char[]> data{new unsigned char[capacity + slack]};
     std::size_t begin = 0;
     std::size_t end = 0;
 
     std::size_t size() const { return end - begin; }
     const unsigned char* head() const { return data.get() + begin; }
+    unsigned char* head() { return data.get() + begin; }
     void consume(std::size_t n) {
         begin += n;
         if (begin == end) begin = end = 0;

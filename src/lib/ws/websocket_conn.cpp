@@ -136,6 +136,15 @@ bool WebSocketConn::finishCompressed(Context& ctx, std::string& payload) {
     return result == Inflater::Result::ok || inflateFailed(ctx, result);
 }
 
+bool WebSocketConn::finishInBuffer(Context& ctx, std::size_t length, std::string& payload) {
+    ReadBuffer& buffer = transport_->buffer();
+    // The buffer's slack leaves room for the tail after any frame in it.
+    const Inflater::Result result = inflater_->finishWhole(buffer.head(), length, payload, limit_);
+    buffer.consume(length);
+    unread_ -= length;
+    return result == Inflater::Result::ok || inflateFailed(ctx, result);
+}
+
 bool WebSocketConn::handleControl(Context& ctx, const FrameHeader& header) {
     std::string_view payload;
     if (!readControlPayload(ctx, header, payload)) return false;
@@ -225,6 +234,12 @@ bool WebSocketConn::read(Context& ctx, MessageType& type, std::string& payload, 
         if (!compressed && header.length > limit_ - payload.size()) {
             tooBig(ctx);
             break;
+        }
+        // A compressed message's last frame, all in the buffer already (the
+        // usual case), is inflated where it lies.
+        if (compressed && header.fin && header.length <= transport_->buffer().size()) {
+            if (!finishInBuffer(ctx, static_cast<std::size_t>(header.length), payload)) break;
+            return true;
         }
         if (!readData(ctx, header.length, compressed, payload)) break;
         if (!header.fin) continue;

@@ -37,6 +37,7 @@ private:
     bool readData(Context& ctx, std::uint64_t length, bool compressed, std::string& payload);
     bool handleControl(Context& ctx, const FrameHeader& header);
     bool finishCompressed(Context& ctx, std::string& payload);
+    bool finishInBuffer(Context& ctx, std::size_t length, std::string& payload);
     bool writeControl(Context* ctx, Opcode opcode, std::string_view payload, std::string& error);
     void skipUntilClose(Context* ctx, Clock::time_point until);
 

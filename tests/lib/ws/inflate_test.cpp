@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -18,17 +19,55 @@ std::string feedLine(int i) {
            R"(","status":"Available"}})";
 }
 
-Inflater::Result inflateMessage(Inflater& inflater, std::string_view compressed, std::string& out,
+// The ways a connection hands a compressed message over: in pieces then the
+// tail; its one frame inflated where it lies; or pieces, then the last frame
+// where it lies.
+enum class Road { pieces, whole, lastInPlace };
+
+std::string roadName(const ::testing::TestParamInfo<Road>& info) {
+    switch (info.param) {
+    case Road::pieces: return "Pieces";
+    case Road::whole: return "Whole";
+    case Road::lastInPlace: return "LastInPlace";
+    }
+    return "";
+}
+
+// The last frame in a buffer of its own with four bytes after it, which the
+// inflater may borrow and must give back.
+Inflater::Result finishInPlace(Inflater& inflater, std::string_view frame, std::string& out, std::size_t max) {
+    const std::string after = "\x01\x02\x03\x04";
+    std::string buffer = std::string(frame) + after;
+    auto* bytes = reinterpret_cast<unsigned char*>(buffer.data());
+    const Inflater::Result result = inflater.finishWhole(bytes, frame.size(), out, max);
+    EXPECT_EQ(buffer.substr(frame.size()), after) << "the bytes after the frame were not put back";
+    return result;
+}
+
+Inflater::Result inflateMessage(Inflater& inflater, Road road, std::string_view compressed, std::string& out,
                                 std::size_t max = 1 << 20, std::size_t pieceSize = 7) {
     out.clear();
-    for (std::size_t at = 0; at < compressed.size(); at += pieceSize) {
-        auto result = inflater.write(compressed.substr(at, pieceSize), out, max);
+    if (road == Road::whole) return finishInPlace(inflater, compressed, out, max);
+    const std::size_t last = road == Road::lastInPlace ? compressed.size() / 2 : compressed.size();
+    for (std::size_t at = 0; at < last; at += pieceSize) {
+        auto result = inflater.write(compressed.substr(at, std::min(pieceSize, last - at)), out, max);
         if (result != Inflater::Result::ok) return result;
     }
+    if (road == Road::lastInPlace) return finishInPlace(inflater, compressed.substr(last), out, max);
     return inflater.finish(out, max);
 }
 
-TEST(Inflate, WindowCarriesAcrossMessages) {
+class Inflate : public ::testing::TestWithParam<Road> {
+protected:
+    Inflater::Result inflateMessage(Inflater& inflater, std::string_view compressed, std::string& out,
+                                    std::size_t max = 1 << 20, std::size_t pieceSize = 7) {
+        return ws::inflateMessage(inflater, GetParam(), compressed, out, max, pieceSize);
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Roads, Inflate, ::testing::Values(Road::pieces, Road::whole, Road::lastInPlace), roadName);
+
+TEST_P(Inflate, WindowCarriesAcrossMessages) {
     Deflater deflater;
     Inflater inflater(false);
     std::size_t compressedBytes = 0, plainBytes = 0;
@@ -45,7 +84,7 @@ TEST(Inflate, WindowCarriesAcrossMessages) {
     EXPECT_LT(compressedBytes * 4, plainBytes);
 }
 
-TEST(Inflate, FreshWindowPerMessageRefusesReferencesToTheLastOne) {
+TEST_P(Inflate, FreshWindowPerMessageRefusesReferencesToTheLastOne) {
     Deflater deflater;  // keeps its window, as a server must not after server_no_context_takeover
     std::string first = deflater.compress(feedLine(1));
     std::string second = deflater.compress(feedLine(1));
@@ -62,7 +101,7 @@ TEST(Inflate, FreshWindowPerMessageRefusesReferencesToTheLastOne) {
     EXPECT_EQ(fresh.error(), "invalid distance too far back");
 }
 
-TEST(Inflate, OutputStopsAtTheLimit) {
+TEST_P(Inflate, OutputStopsAtTheLimit) {
     const std::size_t limit = 1 << 20;
     struct Case {
         std::size_t size;
@@ -87,7 +126,7 @@ TEST(Inflate, OutputStopsAtTheLimit) {
     }
 }
 
-TEST(Inflate, CorruptDataIsReported) {
+TEST_P(Inflate, CorruptDataIsReported) {
     Inflater inflater(false);
     std::string out;
     EXPECT_EQ(inflateMessage(inflater, "\xff\xff\xff", out), Inflater::Result::corrupt);
@@ -96,7 +135,7 @@ TEST(Inflate, CorruptDataIsReported) {
 
 // A sender may end a message with a final block; the next message is a new
 // stream that may still point into the old window.
-TEST(Inflate, FinalBlockStartsANewStreamWithTheOldWindow) {
+TEST_P(Inflate, FinalBlockStartsANewStreamWithTheOldWindow) {
     Deflater deflater;
     std::string first = feedLine(1);
     std::string compressedFirst = deflater.compress(first, true);
@@ -126,7 +165,7 @@ voidpf fromBudget(voidpf opaque, uInt items, uInt size) {
 
 void backToBudget(voidpf, voidpf address) { std::free(address); }
 
-TEST(Inflate, ZlibOutOfMemoryIsAFailureNotCorruptData) {
+TEST_P(Inflate, ZlibOutOfMemoryIsAFailureNotCorruptData) {
     // zlib takes its state when it starts and its window on the first output.
     struct Case {
         const char* what;
