@@ -1,6 +1,8 @@
 #include <algorithm>
+#include <limits>
 
 #include "lib/text/controls.hpp"
+#include "lib/tui/fit.hpp"
 #include "render/styles.hpp"
 #include "screens/pane_text.hpp"
 #include "screens/pieces.hpp"
@@ -25,12 +27,12 @@ std::size_t selection(const monitor::model& m, const monitor::Visible& visible) 
     return static_cast<std::size_t>(std::max<std::int64_t>(std::min(m.detailIdx, n - 1), 0));
 }
 
-// `text` then `line`, together cut to `width` bytes (sequences and all, as in
-// the list window).
-void appendCut(std::string& out, std::string_view text, std::string_view line, std::size_t width) {
-    const std::size_t head = std::min(text.size(), width);
-    out.append(text.substr(0, head));
-    out.append(line.substr(0, std::min(line.size(), width - head)));
+// `text` then `line`, together cut where their visible text reaches the
+// width (as in the list window); `row` is room to join them in.
+void appendCut(std::string& out, std::string_view text, std::string_view line, int width, std::string& row) {
+    row.assign(text);
+    row.append(line);
+    out.append(std::string_view(row).substr(0, tui::cutAtColumns(row, width)));
 }
 
 }  // namespace
@@ -51,14 +53,15 @@ void appendDetail(std::string& out, const monitor::model& m, const monitor::Visi
                   std::int64_t rows, std::string_view separator, style::Profile profile) {
     const auto n = static_cast<std::int64_t>(visible.size());
     const auto sel = static_cast<std::int64_t>(pane.selection);
-    const auto width = static_cast<std::size_t>(std::max<std::int64_t>(m.width, 0));
+    const int width = static_cast<int>(std::clamp<std::int64_t>(m.width, 0, std::numeric_limits<int>::max()));
 
     // The selection stands on the last row once it is far enough from the
     // oldest entry; offset plays no part here.
     const std::int64_t start = std::max<std::int64_t>(sel - rows + 1, 0);
     const std::int64_t end = std::min(n, start + rows);
+    std::string row;
     for (std::int64_t k = start; k < end; ++k) {
-        appendCut(out, k == sel ? marker : unmarked, visible[static_cast<std::size_t>(k)].line, width);
+        appendCut(out, k == sel ? marker : unmarked, visible[static_cast<std::size_t>(k)].line, width, row);
         out += '\n';
     }
     out.append(static_cast<std::size_t>(rows - (end - start)), '\n');

@@ -1,5 +1,8 @@
 #include <algorithm>
+#include <limits>
+#include <string_view>
 
+#include "lib/tui/fit.hpp"
 #include "screens/pieces.hpp"
 
 namespace tarnel::screens {
@@ -25,12 +28,12 @@ void appendListWindow(std::string& out, const monitor::Visible& visible, std::in
     // oldest entries.
     const std::int64_t start = std::max<std::int64_t>(n - rows - offset, 0);
     const std::int64_t end = std::min(n, start + rows);
-    const auto cut = static_cast<std::size_t>(std::max<std::int64_t>(width, 0));
+    const int columns = static_cast<int>(std::clamp<std::int64_t>(width, 0, std::numeric_limits<int>::max()));
     for (std::int64_t i = start; i < end; ++i) {
-        // Bytes of the stored line, sequences included: the cut may fall
-        // inside a styling sequence or a character, and the framework copes.
-        const std::string& line = visible[static_cast<std::size_t>(i)].line;
-        out.append(line, 0, std::min(line.size(), cut));
+        // Cut where the visible text reaches the width: a line's styling
+        // sequences take bytes but no columns.
+        const std::string_view line = visible[static_cast<std::size_t>(i)].line;
+        out.append(line.substr(0, tui::cutAtColumns(line, columns)));
         out += '\n';
     }
     out.append(static_cast<std::size_t>(rows - (end - start)), '\n');

@@ -22,11 +22,12 @@ std::string View(const monitor::model& m) {
 
     std::string out;
     // The header and footer take a few hundred bytes; list rows are cut to
-    // the width, and so, near enough, are the pane's lines.
+    // the width and carry their styling sequences besides (a line has a
+    // dozen or so), and the pane's lines are about as wide.
     const auto lines = std::min(static_cast<std::size_t>(rows), visible.size()) +
                        static_cast<std::size_t>(std::max<std::int64_t>(pane.budget, 0));
     out.reserve(1024 + 3 * separator.size() + static_cast<std::size_t>(rows) +
-                lines * static_cast<std::size_t>(std::max<std::int64_t>(m.width, 0) + 24));
+                lines * static_cast<std::size_t>(std::max<std::int64_t>(m.width, 0) + 160));
     appendBanner(out, profile);
     appendStatusLine(out, m, m.clock.steady(), profile);
     appendChannelBar(out, m, profile);

@@ -232,17 +232,18 @@ TEST(Detail, TheBudgetIsTheShownEntrys) {
     EXPECT_EQ(d.pane, paneLines(0, 4));
 }
 
-TEST(Detail, WindowRowsAreCutToTheWidthInBytes) {
+TEST(Detail, WindowRowsAreCutToTheWidthInColumns) {
     monitor::model m = makeModel(10, 16);
     store(m, "swaps", "abcdefghijkl", false, "1");
-    store(m, "swaps", "mnopqrstuvwx", false, "2");
+    store(m, "swaps", "\x1b[38;5;110mmnopqrstuvwx\x1b[39m", false, "2");
     m.showDetail = true;
     m.detailIdx = 0;
     const auto lines = linesOf(View(m));
-    // Rows 16 - 2 - 13: one row, on the selection; the marker's three-byte
-    // triangle counts.
-    EXPECT_EQ(lines[8], "▶ abcdef");
+    // Rows 16 - 2 - 13: one row, on the selection; the marker takes two
+    // columns, whatever its bytes.
+    EXPECT_EQ(lines[8], "▶ abcdefgh");
     m.detailIdx = 1;
+    EXPECT_EQ(linesOf(View(m))[8], "▶ \x1b[38;5;110mmnopqrst");
     m.height = 18;  // three rows
     EXPECT_EQ(linesOf(View(m))[8], "  abcdefgh");
 }

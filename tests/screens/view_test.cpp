@@ -265,7 +265,9 @@ TEST(View, ListWindowShowsOnlyVisibleEntries) {
     EXPECT_EQ(linesOf(View(m)).back(), "  showing 2  noise:hidden  deflate:on  filter: 1");
 }
 
-TEST(View, ListRowsAreCutToTheWidthInBytes) {
+// A row is cut where its visible text reaches the width: a coloured line
+// shows as much of itself as a plain one.
+TEST(View, ListRowsAreCutToTheWidthInColumns) {
     struct Case {
         const char* name;
         std::int64_t width;
@@ -273,12 +275,15 @@ TEST(View, ListRowsAreCutToTheWidthInBytes) {
         std::string row;
     };
     const std::string fifty = repeat("0123456789", 5);
+    const std::string dimClock = "\x1b[38;5;243m12:00:00\x1b[39m";
     const Case cases[] = {
         {"a long line loses its end", 30, fifty, fifty.substr(0, 30)},
         {"a line of exactly the width stays whole", 50, fifty, fifty},
         {"a short line stays whole", 80, "short", "short"},
-        {"the cut counts the bytes of a styling sequence", 8, "\x1b[38;5;243m12:00:00\x1b[0m", "\x1b[38;5;2"},
-        {"the cut may split a character", 4, "ab─cd", "ab\xE2\x94"},
+        {"styling sequences take no column", 8, dimClock + " swaps", dimClock},
+        {"a coloured line is cut in its text", 5, dimClock, "\x1b[38;5;243m12:00"},
+        {"a character is never split", 4, "ab─cd", "ab─c"},
+        {"a wide character at the edge is left out", 3, "ab\xE7\x95\x8C" "c", "ab"},
         {"a width of 1", 1, "xyz", "x"},
     };
     for (const Case& c : cases) {

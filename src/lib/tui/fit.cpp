@@ -2,6 +2,8 @@
 
 #include <utf8proc.h>
 
+#include <algorithm>
+
 #include "lib/text/utf8.hpp"
 
 namespace tarnel::tui {
@@ -122,6 +124,39 @@ Fitted fitLine(std::string_view line, int width, std::string& out) {
         lastShown = true;
     }
     return fitted;
+}
+
+std::size_t cutAtColumns(std::string_view line, int width) {
+    // Nothing past the bound is looked at; what reaches it may run on past
+    // it, and is left out.
+    const std::size_t bound = std::size_t{16} * static_cast<std::size_t>(width > 0 ? width : 0) + 4096;
+    const bool bounded = line.size() > bound;
+    if (bounded) line = line.substr(0, bound);
+    std::size_t kept = 0;
+    int columns = 0;
+    for (std::size_t i = 0; i < line.size();) {
+        const unsigned char b = static_cast<unsigned char>(line[i]);
+        std::size_t length = 1;
+        int takes = 1;
+        if (b == 0x1B) {
+            // A stray ESC shows as U+FFFD; a sequence, whole or in part, takes nothing.
+            const Sequence kind = escapeAt(line, i, length);
+            if (!(kind == Sequence::broken && length == 1)) takes = 0;
+        } else if (b == '\t') {
+            takes = tabStop - columns % tabStop;
+        } else if (b < 0x20 || b >= 0x7F) {
+            const text::Decoded d = text::decodeAt(line, i);
+            length = d.length;
+            const char32_t cp = d.codePoint;
+            if (d.valid && cp >= 0x20 && !(cp >= 0x7F && cp <= 0x9F))
+                takes = std::max(utf8proc_charwidth(static_cast<utf8proc_int32_t>(cp)), 0);
+        }
+        if (columns + takes > width || (bounded && i + length == line.size())) break;
+        columns += takes;
+        i += length;
+        kept = i;
+    }
+    return kept;
 }
 
 }  // namespace tarnel::tui

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/tui/fit.hpp"
 #include "lib/tui/renderer.hpp"
 #include "lib/tui/screen_model.hpp"
 
@@ -32,12 +33,14 @@ ScreenModel drawn(std::string_view view, int width, int height) {
     return screen;
 }
 
-TEST(Renderer, LinesAreCutAtTheWidthInDisplayColumns) {
-    struct Case {
-        const char* name;
-        std::string line;
-        std::string shown;
-    } cases[] = {
+struct CutCase {
+    const char* name;
+    std::string line;
+    std::string shown;  // at width 10
+};
+
+std::vector<CutCase> cutCases() {
+    return {
         {"a long line is cut", "hello world, and more", "hello worl"},
         {"a line that fits is whole", "short", "short"},
         {"exactly the width", "0123456789", "0123456789"},
@@ -57,13 +60,47 @@ TEST(Renderer, LinesAreCutAtTheWidthInDisplayColumns) {
         {"a tab goes to the next stop of eight", "ab\tc", "ab      c"},
         {"a tab near the edge is cut with the line", "abcdefgh\tz", "abcdefgh"},
     };
-    for (const auto& c : cases) {
+}
+
+TEST(Renderer, LinesAreCutAtTheWidthInDisplayColumns) {
+    for (const auto& c : cutCases()) {
         const ScreenModel screen = drawn(c.line + "\nnext", 10, 3);
         EXPECT_EQ(screen.row(0), c.shown) << c.name;
         EXPECT_EQ(screen.row(1), "next") << c.name;
         EXPECT_EQ(screen.faults(), std::vector<std::string>{}) << c.name;
         EXPECT_EQ(screen.scrolls(), 0) << c.name;
     }
+}
+
+// A screen that cuts its own rows at the width shows what the terminal
+// would: the cut start of a line draws the same row as the whole line, at
+// every width.
+TEST(Fit, CutAtColumnsKeepsExactlyWhatTheRowShows) {
+    for (const auto& c : cutCases()) {
+        for (int width = 0; width <= 12; ++width) {
+            const std::size_t cut = cutAtColumns(c.line, width);
+            ASSERT_LE(cut, c.line.size()) << c.name;
+            std::string whole, kept;
+            const Fitted fitted = fitLine(c.line, width, whole);
+            const Fitted fittedCut = fitLine(std::string_view(c.line).substr(0, cut), width, kept);
+            // A tab the edge cuts short shows as blanks there; the cut leaves it out.
+            EXPECT_LE(fittedCut.columns, width == 0 ? 0 : fitted.columns) << c.name << " at " << width;
+            if (width > 0) {
+                EXPECT_EQ(drawn(c.line.substr(0, cut), width, 1).row(0), drawn(c.line, width, 1).row(0))
+                    << c.name << " at " << width;
+            }
+        }
+    }
+}
+
+TEST(Fit, CutAtColumnsStopsEarlyOnALineOfZeroWidthMarks) {
+    std::string line = "e";
+    for (int i = 0; i < 100000; ++i) line += "\xCC\x81";  // a combining acute accent
+    line += "f";
+    const std::size_t cut = cutAtColumns(line, 10);
+    EXPECT_LE(cut, 16u * 10 + 4096);
+    EXPECT_GE(cut, 1u);
+    EXPECT_EQ(cutAtColumns("abc", 10), 3u);
 }
 
 TEST(Renderer, StylesAreNeverCutAndNeverLeakToTheNextRow) {
