@@ -1,3 +1,4 @@
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -26,10 +27,33 @@ std::uint64_t lowerAscii8(std::uint64_t w) {
 // itself (U+023A, two bytes, becomes U+2C65, three), never more.
 constexpr std::size_t maxGrowth(std::size_t n) { return n + n / 2 + 4; }
 
+// The high bit of every ESC byte of the word set, and no other bit.
+std::uint64_t escapes(std::uint64_t w) {
+    const std::uint64_t x = w ^ everyByte(0x1B);  // a zero byte where w has ESC
+    return ~(((x & everyByte(0x7F)) + everyByte(0x7F)) | x | everyByte(0x7F));
+}
+
+// Which byte of a word loaded from memory the lowest-addressed set bit lies in.
+std::size_t firstByte(std::uint64_t bits) {
+    const int bit = std::endian::native == std::endian::little ? std::countr_zero(bits) : std::countl_zero(bits);
+    return static_cast<std::size_t>(bit / 8);
+}
+
+// Where the styling sequence at s[i] (an ESC) ends: past its final byte, or
+// at the end of s when it has none. A lone ESC is one byte.
+std::size_t sequenceEnd(std::string_view s, std::size_t i) {
+    if (i + 1 >= s.size() || s[i + 1] != '[') return i + 1;
+    std::size_t j = i + 2;
+    while (j < s.size() && static_cast<unsigned char>(s[j]) >= 0x20 && static_cast<unsigned char>(s[j]) <= 0x3F) ++j;
+    return j < s.size() ? j + 1 : j;
+}
+
 // s lower-cased, every character by its one-to-one mapping, written into
 // `buf` (grown, never shrunk, so a pass over many lines allocates once);
-// bytes that are not valid UTF-8 stay as they are. Returns a view of buf.
-std::string_view lowerInto(std::string& buf, std::string_view s) {
+// bytes that are not valid UTF-8 stay as they are. With `visible`, the
+// styling sequences are left out: only what the screen shows remains.
+// Returns a view of buf.
+std::string_view lowerInto(std::string& buf, std::string_view s, bool visible) {
     if (buf.size() < maxGrowth(s.size())) buf.resize(maxGrowth(s.size()));
     char* out = buf.data();
     std::size_t i = 0;
@@ -38,14 +62,23 @@ std::string_view lowerInto(std::string& buf, std::string_view s) {
             std::uint64_t w;
             std::memcpy(&w, s.data() + i, 8);
             if ((w & everyByte(0x80)) == 0) {
+                // All eight are written; with a sequence among them, only
+                // those before it count. buf has room: out never passes i.
+                const std::uint64_t esc = visible ? escapes(w) : 0;
+                const std::size_t n = esc == 0 ? 8 : firstByte(esc);
                 w = lowerAscii8(w);
                 std::memcpy(out, &w, 8);
-                out += 8;
-                i += 8;
+                out += n;
+                i += n;
+                if (n < 8) i = sequenceEnd(s, i);
                 continue;
             }
         }
         const auto b = static_cast<unsigned char>(s[i]);
+        if (b == 0x1B && visible) {
+            i = sequenceEnd(s, i);
+            continue;
+        }
         if (b < 0x80) {
             *out++ = static_cast<char>(b >= 'A' && b <= 'Z' ? b | 0x20 : b);
             ++i;
@@ -74,7 +107,7 @@ Visible model::filtered() const {
     if (filter.empty() && !hideNoisyTx && allKnownEnabled(channels)) return Visible(std::span(events));
 
     std::string needleBuf;
-    const std::string_view needle = lowerInto(needleBuf, filter);
+    const std::string_view needle = lowerInto(needleBuf, filter, false);
     std::string lineBuf;
 
     std::vector<const tarnel::render::rendered*> picked;
@@ -82,9 +115,9 @@ Visible model::filtered() const {
     for (const auto& e : events) {
         if (!isEnabled(channels, e.channel)) continue;
         if (hideNoisyTx && e.noisy) continue;
-        // The line as stored, styling sequences and all: with colour on, a
-        // filter can match inside a sequence and cannot match across one.
-        if (!needle.empty() && lowerInto(lineBuf, e.line).find(needle) == std::string_view::npos) continue;
+        // The line as the screen shows it: its styling sequences are no
+        // text to match, and do not stand between the pieces they style.
+        if (!needle.empty() && lowerInto(lineBuf, e.line, true).find(needle) == std::string_view::npos) continue;
         picked.push_back(&e);
     }
     return Visible(std::move(picked));

@@ -112,29 +112,32 @@ TEST(Filtered, PassesChannelNoiseAndText) {
     }
 }
 
-// With colour on, the stored line holds the styling sequences, and the
-// filter sees them as text.
-TEST(Filtered, MatchesTheLineWithItsStylingSequences) {
+// The filter matches what the screen shows: with colour on, the stored line
+// holds styling sequences, which are neither matched nor in the way.
+TEST(Filtered, MatchesTheVisibleTextWithOrWithoutColour) {
     struct Case {
         const char* name;
-        style::Profile profile;
         std::string filter;
         bool visible;
     };
     const Case cases[] = {
-        {"a colour number matches inside a sequence", style::Profile::ansi256, "38;5;110", true},
-        {"without colour there is no sequence to match", style::Profile::none, "38;5;110", false},
-        {"clock and channel meet only without colour", style::Profile::none, "00 swaps", true},
-        {"a sequence stands between clock and channel", style::Profile::ansi256, "00 swaps", false},
-        {"visible text matches either way", style::Profile::ansi256, "swaps", true},
+        {"a colour number is no text", "38;5;110", false},
+        {"nor is a sequence's final byte", "m", false},
+        {"nor a digit that only a sequence holds", "5", false},
+        {"clock and channel meet across their styles", "00 swaps", true},
+        {"channel column and type column meet too", "swaps    update", true},
+        {"visible text matches", "swaps", true},
+        {"in any case", "SwApS", true},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        model m = makeModel();
-        m.colours = c.profile;
-        step(m, ev("swaps", "update", R"({"tx_id":"AB"})"));
-        m.filter = c.filter;
-        EXPECT_EQ(m.filtered().size(), c.visible ? 1u : 0u) << m.events.back().line;
+    for (const style::Profile profile : {style::Profile::none, style::Profile::ansi256}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (profile == style::Profile::none ? ", no colour" : ", 256 colours"));
+            model m = makeModel();
+            m.colours = profile;
+            step(m, ev("swaps", "update", R"({"tx_id":"AB"})"));
+            m.filter = c.filter;
+            EXPECT_EQ(m.filtered().size(), c.visible ? 1u : 0u) << m.events.back().line;
+        }
     }
 }
 
