@@ -28,10 +28,12 @@ std::size_t selection(const monitor::model& m, const monitor::Visible& visible) 
 }
 
 // `text` then `line`, together cut where their visible text reaches the
-// width (as in the list window); `row` is room to join them in.
+// width (as in the list window); `row` is room to join them in. Of the line
+// only what fits the width by itself is joined: behind the text it can only
+// take more columns, not fewer.
 void appendCut(std::string& out, std::string_view text, std::string_view line, int width, std::string& row) {
     row.assign(text);
-    row.append(line);
+    row.append(line.substr(0, tui::cutAtColumns(line, width)));
     out.append(std::string_view(row).substr(0, tui::cutAtColumns(row, width)));
 }
 
