@@ -5,6 +5,7 @@
 #include <utf8proc.h>
 
 #include "lib/text/utf8.hpp"
+#include "lib/tui/fit.hpp"
 #include "monitor/channel_set.hpp"
 #include "monitor/model.hpp"
 
@@ -39,15 +40,6 @@ std::size_t firstByte(std::uint64_t bits) {
     return static_cast<std::size_t>(bit / 8);
 }
 
-// Where the styling sequence at s[i] (an ESC) ends: past its final byte, or
-// at the end of s when it has none. A lone ESC is one byte.
-std::size_t sequenceEnd(std::string_view s, std::size_t i) {
-    if (i + 1 >= s.size() || s[i + 1] != '[') return i + 1;
-    std::size_t j = i + 2;
-    while (j < s.size() && static_cast<unsigned char>(s[j]) >= 0x20 && static_cast<unsigned char>(s[j]) <= 0x3F) ++j;
-    return j < s.size() ? j + 1 : j;
-}
-
 // s lower-cased, every character by its one-to-one mapping, written into
 // `buf` (grown, never shrunk, so a pass over many lines allocates once);
 // bytes that are not valid UTF-8 stay as they are. With `visible`, the
@@ -70,13 +62,13 @@ std::string_view lowerInto(std::string& buf, std::string_view s, bool visible) {
                 std::memcpy(out, &w, 8);
                 out += n;
                 i += n;
-                if (n < 8) i = sequenceEnd(s, i);
+                if (n < 8) i += tui::sequenceLength(s, i);
                 continue;
             }
         }
         const auto b = static_cast<unsigned char>(s[i]);
         if (b == 0x1B && visible) {
-            i = sequenceEnd(s, i);
+            i += tui::sequenceLength(s, i);
             continue;
         }
         if (b < 0x80) {

@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <limits>
 
 #include "lib/text/controls.hpp"
 #include "lib/tui/fit.hpp"
@@ -55,7 +54,7 @@ void appendDetail(std::string& out, const monitor::model& m, const monitor::Visi
                   std::int64_t rows, std::string_view separator, style::Profile profile) {
     const auto n = static_cast<std::int64_t>(visible.size());
     const auto sel = static_cast<std::int64_t>(pane.selection);
-    const int width = static_cast<int>(std::clamp<std::int64_t>(m.width, 0, std::numeric_limits<int>::max()));
+    const int width = rowColumns(m.width);
 
     // The selection stands on the last row once it is far enough from the
     // oldest entry; offset plays no part here.

@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <limits>
 #include <string_view>
 
 #include "lib/tui/fit.hpp"
@@ -28,7 +27,7 @@ void appendListWindow(std::string& out, const monitor::Visible& visible, std::in
     // oldest entries.
     const std::int64_t start = std::max<std::int64_t>(n - rows - offset, 0);
     const std::int64_t end = std::min(n, start + rows);
-    const int columns = static_cast<int>(std::clamp<std::int64_t>(width, 0, std::numeric_limits<int>::max()));
+    const int columns = rowColumns(width);
     for (std::int64_t i = start; i < end; ++i) {
         // Cut where the visible text reaches the width: a line's styling
         // sequences take bytes but no columns.

@@ -4,9 +4,11 @@
 // rendered by itself, so it carries its own opening and closing sequences
 // and the gaps between pieces stay outside every style.
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -33,6 +35,11 @@ void appendBanner(std::string& out, style::Profile profile);
 std::string separatorLine(std::int64_t width, style::Profile profile);
 
 void appendDecimal(std::string& out, std::int64_t n);
+
+// The record's width as the columns a row is cut at.
+inline int rowColumns(std::int64_t width) {
+    return static_cast<int>(std::clamp<std::int64_t>(width, 0, std::numeric_limits<int>::max()));
+}
 
 // Whole seconds since the connection came up: "59s", "1m0s", "26h3m9s".
 std::string formatUptime(std::chrono::steady_clock::duration elapsed);

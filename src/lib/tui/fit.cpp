@@ -52,6 +52,38 @@ Sequence escapeAt(std::string_view line, std::size_t at, std::size_t& length) {
     return Sequence::broken;
 }
 
+// What one piece of a line is on the screen, the piece at `at` when the line
+// has taken `column` columns before it.
+struct Piece {
+    enum Kind {
+        sgr,       // an SGR sequence: passes whole, no column
+        dropped,   // any other sequence, or one the line ends inside: no column
+        strayEsc,  // an ESC that begins no sequence: U+FFFD
+        tab,       // blanks up to the next stop
+        replaced,  // a control, a C1 control or a byte that is not UTF-8: U+FFFD
+        shown,     // a character, shown as it is; zero-width marks take no column
+    } kind;
+    std::size_t length;  // the line's bytes it spans
+    int columns;
+};
+
+Piece pieceAt(std::string_view line, std::size_t at, int column) {
+    const unsigned char b = static_cast<unsigned char>(line[at]);
+    if (b >= 0x20 && b < 0x7F) return {Piece::shown, 1, 1};
+    if (b == 0x1B) {
+        std::size_t length = 0;
+        const Sequence kind = escapeAt(line, at, length);
+        if (kind == Sequence::sgr) return {Piece::sgr, length, 0};
+        if (kind == Sequence::broken && length == 1) return {Piece::strayEsc, 1, 1};
+        return {Piece::dropped, length, 0};
+    }
+    if (b == '\t') return {Piece::tab, 1, tabStop - column % tabStop};
+    const text::Decoded d = text::decodeAt(line, at);
+    const char32_t cp = d.codePoint;
+    if (!d.valid || cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) return {Piece::replaced, d.length, 1};
+    return {Piece::shown, d.length, std::max(utf8proc_charwidth(static_cast<utf8proc_int32_t>(cp)), 0)};
+}
+
 }  // namespace
 
 Fitted fitLine(std::string_view line, int width, std::string& out) {
@@ -59,68 +91,51 @@ Fitted fitLine(std::string_view line, int width, std::string& out) {
     bool cut = false;
     // Zero-width marks follow the character they belong to: gone with it.
     bool lastShown = false;
+    const auto fits = [&](int columns) { return width <= 0 || fitted.columns + columns <= width; };
     for (std::size_t i = 0; i < line.size();) {
-        const unsigned char b = static_cast<unsigned char>(line[i]);
-        if (b == 0x1B) {
-            std::size_t length = 0;
-            const Sequence kind = escapeAt(line, i, length);
-            if (kind == Sequence::sgr) {
-                out.append(line.substr(i, length));
-                fitted.styled = true;
-            } else if (kind == Sequence::broken && length == 1 && !cut) {
-                if (width > 0 && fitted.columns + 1 > width) {
-                    cut = true;
-                } else {
-                    out.append(replacement);
-                    ++fitted.columns;
-                }
+        const Piece piece = pieceAt(line, i, fitted.columns);
+        const std::string_view bytes = line.substr(i, piece.length);
+        i += piece.length;
+        // Styles after the cut still pass, so that a style closing past the
+        // edge is closed.
+        if (piece.kind == Piece::sgr) {
+            out.append(bytes);
+            fitted.styled = true;
+            continue;
+        }
+        if (piece.kind == Piece::dropped || cut) continue;
+        if (piece.kind == Piece::strayEsc) {
+            if (!fits(1)) {
+                cut = true;
+            } else {
+                out.append(replacement);
+                ++fitted.columns;
             }
-            i += length;
             continue;
         }
-        if (cut) {
-            ++i;
-            continue;
-        }
-        if (b == '\t') {
-            int spaces = tabStop - fitted.columns % tabStop;
-            if (width > 0 && fitted.columns + spaces > width) {
+        if (piece.kind == Piece::tab) {
+            int spaces = piece.columns;
+            if (!fits(spaces)) {
                 spaces = width - fitted.columns;
                 cut = true;
             }
             out.append(static_cast<std::size_t>(spaces), ' ');
             fitted.columns += spaces;
             lastShown = true;
-            ++i;
             continue;
         }
-        std::string_view shown;
-        int columns = 1;
-        if (b >= 0x20 && b < 0x7F) {
-            shown = line.substr(i, 1);
-            ++i;
-        } else {
-            const text::Decoded d = text::decodeAt(line, i);
-            const char32_t cp = d.codePoint;
-            if (!d.valid || cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) {
-                shown = replacement;
-            } else {
-                shown = line.substr(i, d.length);
-                columns = utf8proc_charwidth(static_cast<utf8proc_int32_t>(cp));
-            }
-            i += d.length;
-        }
-        if (columns <= 0) {
+        const std::string_view shown = piece.kind == Piece::replaced ? replacement : bytes;
+        if (piece.columns == 0) {
             if (lastShown) out.append(shown);
             continue;
         }
-        if (width > 0 && fitted.columns + columns > width) {
+        if (!fits(piece.columns)) {
             cut = true;
             lastShown = false;
             continue;
         }
         out.append(shown);
-        fitted.columns += columns;
+        fitted.columns += piece.columns;
         lastShown = true;
     }
     return fitted;
@@ -135,28 +150,19 @@ std::size_t cutAtColumns(std::string_view line, int width) {
     std::size_t kept = 0;
     int columns = 0;
     for (std::size_t i = 0; i < line.size();) {
-        const unsigned char b = static_cast<unsigned char>(line[i]);
-        std::size_t length = 1;
-        int takes = 1;
-        if (b == 0x1B) {
-            // A stray ESC shows as U+FFFD; a sequence, whole or in part, takes nothing.
-            const Sequence kind = escapeAt(line, i, length);
-            if (!(kind == Sequence::broken && length == 1)) takes = 0;
-        } else if (b == '\t') {
-            takes = tabStop - columns % tabStop;
-        } else if (b < 0x20 || b >= 0x7F) {
-            const text::Decoded d = text::decodeAt(line, i);
-            length = d.length;
-            const char32_t cp = d.codePoint;
-            if (d.valid && cp >= 0x20 && !(cp >= 0x7F && cp <= 0x9F))
-                takes = std::max(utf8proc_charwidth(static_cast<utf8proc_int32_t>(cp)), 0);
-        }
-        if (columns + takes > width || (bounded && i + length == line.size())) break;
-        columns += takes;
-        i += length;
+        const Piece piece = pieceAt(line, i, columns);
+        if (columns + piece.columns > width || (bounded && i + piece.length == line.size())) break;
+        columns += piece.columns;
+        i += piece.length;
         kept = i;
     }
     return kept;
+}
+
+std::size_t sequenceLength(std::string_view line, std::size_t at) {
+    std::size_t length = 0;
+    escapeAt(line, at, length);
+    return length;
 }
 
 }  // namespace tarnel::tui

@@ -36,4 +36,9 @@ Fitted fitLine(std::string_view line, int width, std::string& out);
 // needs more, and a hostile line costs a frame no more than that.
 std::size_t cutAtColumns(std::string_view line, int width);
 
+// The bytes of the sequence that begins with the ESC at line[at], as fitLine
+// reads it: a whole CSI or OSC, what there is of one the line ends inside,
+// or the ESC alone.
+std::size_t sequenceLength(std::string_view line, std::size_t at);
+
 }  // namespace tarnel::tui
