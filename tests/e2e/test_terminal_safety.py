@@ -82,7 +82,7 @@ STREAM = events(NASTY, True) + events(NASTY, False)
 OWN_SGR = rb"\x1b\[(?:0|1|(?:1;)?(?:3[0-7]|9[0-7]|38;5;\d{1,3}))m"
 # What the monitor adds: the alternate screen, cursor shown and hidden, line
 # wrap, bracketed paste, home, cursor to a row, erase line and below.
-OWN_SCREEN = rb"\x1b\[\?(?:1049|25|7|2004)[hl]|\x1b\[H|\x1b\[2J|\x1b\[\d+;1H|\x1b\[K|\x1b\[J"
+OWN_SCREEN = rb"\x1b\[\?(?:1049|25|7|2004)[hl]|\x1b\[H|\x1b\[2J|\x1b\[\d+;1H|\x1b\[2?K|\x1b\[J"
 CONTROL = re.compile(rb"[\x00-\x1f\x7f]|\xc2[\x80-\x9f]")
 
 

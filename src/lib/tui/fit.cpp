@@ -11,6 +11,7 @@ namespace tarnel::tui {
 namespace {
 
 constexpr std::string_view replacement = "\xEF\xBF\xBD";
+constexpr std::string_view joiner = "\xE2\x80\x8D";  // U+200D ZERO WIDTH JOINER
 constexpr int tabStop = 8;
 
 bool isParam(unsigned char c) { return c >= 0x30 && c <= 0x3F; }
@@ -91,7 +92,18 @@ Fitted fitLine(std::string_view line, int width, std::string& out) {
     bool cut = false;
     // Zero-width marks follow the character they belong to: gone with it.
     bool lastShown = false;
+    // A joiner joins the next character to the one before it, and a terminal
+    // joins whatever it is sent next, even on another row after a cursor
+    // move: a joiner (and the marks after it) waits here until a character
+    // follows it on this row, and one that the row ends with, or that the
+    // edge cuts off from its character, is never written.
+    std::string heldBack;
     const auto fits = [&](int columns) { return width <= 0 || fitted.columns + columns <= width; };
+    // Before anything that takes a column, what was held back goes out.
+    const auto release = [&] {
+        out.append(heldBack);
+        heldBack.clear();
+    };
     for (std::size_t i = 0; i < line.size();) {
         const Piece piece = pieceAt(line, i, fitted.columns);
         const std::string_view bytes = line.substr(i, piece.length);
@@ -108,6 +120,7 @@ Fitted fitLine(std::string_view line, int width, std::string& out) {
             if (!fits(1)) {
                 cut = true;
             } else {
+                release();
                 out.append(replacement);
                 ++fitted.columns;
             }
@@ -119,6 +132,7 @@ Fitted fitLine(std::string_view line, int width, std::string& out) {
                 spaces = width - fitted.columns;
                 cut = true;
             }
+            release();
             out.append(static_cast<std::size_t>(spaces), ' ');
             fitted.columns += spaces;
             lastShown = true;
@@ -126,7 +140,12 @@ Fitted fitLine(std::string_view line, int width, std::string& out) {
         }
         const std::string_view shown = piece.kind == Piece::replaced ? replacement : bytes;
         if (piece.columns == 0) {
-            if (lastShown) out.append(shown);
+            if (!lastShown) continue;
+            if (!heldBack.empty() || shown == joiner) {
+                heldBack.append(shown);
+            } else {
+                out.append(shown);
+            }
             continue;
         }
         if (!fits(piece.columns)) {
@@ -134,6 +153,7 @@ Fitted fitLine(std::string_view line, int width, std::string& out) {
             lastShown = false;
             continue;
         }
+        release();
         out.append(shown);
         fitted.columns += piece.columns;
         lastShown = true;
@@ -148,15 +168,24 @@ std::size_t cutAtColumns(std::string_view line, int width) {
     const bool bounded = line.size() > bound;
     if (bounded) line = line.substr(0, bound);
     std::size_t kept = 0;
+    // Where a joiner that no character has followed yet begins: the cut
+    // comes before it, as fitLine never writes it.
+    std::size_t joinerAt = std::string_view::npos;
     int columns = 0;
     for (std::size_t i = 0; i < line.size();) {
         const Piece piece = pieceAt(line, i, columns);
         if (columns + piece.columns > width || (bounded && i + piece.length == line.size())) break;
+        if (piece.columns > 0) {
+            joinerAt = std::string_view::npos;
+        } else if (joinerAt == std::string_view::npos && piece.kind == Piece::shown &&
+                   line.substr(i, piece.length) == joiner) {
+            joinerAt = i;
+        }
         columns += piece.columns;
         i += piece.length;
         kept = i;
     }
-    return kept;
+    return joinerAt != std::string_view::npos ? joinerAt : kept;
 }
 
 std::size_t sequenceLength(std::string_view line, std::size_t at) {

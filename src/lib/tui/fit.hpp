@@ -11,6 +11,9 @@
 //   next multiple of eight columns.
 // - A wide character counts two columns and is left out whole when only one
 //   is left; zero-width marks go with the character before them.
+// - A zero-width joiner is written only when a character follows it on the
+//   row: a terminal would join the next character it is sent to it, even
+//   one on another row.
 
 #include <cstddef>
 #include <string>
@@ -29,9 +32,10 @@ Fitted fitLine(std::string_view line, int width, std::string& out);
 // The bytes of the longest start of `line` that takes at most `width`
 // columns, counted as fitLine counts them: never inside a sequence or a
 // character, SGR sequences free, zero-width marks kept with the character
-// before them. A screen cuts a row there so that its visible text, not its
-// bytes, reaches the terminal's width; the styles it leaves open are closed
-// at the end of the row. Past 16 bytes a column and 4 KiB more (only a line
+// before them, and never after a joiner that no character follows. A
+// screen cuts a row there so that its visible text, not its bytes, reaches
+// the terminal's width; the styles it leaves open are closed at the end of
+// the row. Past 16 bytes a column and 4 KiB more (only a line
 // of zero-width marks or sequences gets so far) the cut comes early: no row
 // needs more, and a hostile line costs a frame no more than that.
 std::size_t cutAtColumns(std::string_view line, int width);

@@ -38,10 +38,13 @@ void Renderer::frame(std::string_view view, std::string& out) {
     const std::size_t before = rows_.size();
     for (std::size_t r = 0; r < lines.size(); ++r) {
         if (!whole_ && r < before && rows_[r] == lines[r]) continue;
+        // The whole row is erased before it is written: a terminal that
+        // gives a character another width than we do (one Unicode assigned
+        // after its tables, say) ends the text elsewhere, and what it left
+        // of the last frame must not stay.
         moveTo(out, r);
-        const Fitted fitted = fitLine(lines[r], width_, out);
-        if (fitted.styled) out += "\x1b[0m";
-        if (width_ <= 0 || fitted.columns < width_) out += "\x1b[K";
+        out += "\x1b[2K";
+        if (fitLine(lines[r], width_, out).styled) out += "\x1b[0m";
     }
     if (whole_) {
         if (height_ <= 0 || lines.size() < static_cast<std::size_t>(height_)) {

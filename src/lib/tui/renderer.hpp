@@ -3,12 +3,13 @@
 // that a new one rewrites only the rows that changed.
 //
 // Of a text taller than the screen only its last `height` lines are shown;
-// every line is fitted to the width (fit.hpp). Each changed row is written
-// from its first column (cursor positioning), its styles reset after it, and
-// the rest of the row erased. Nothing here writes a newline or moves past a
-// row's end, so the screen never scrolls: the terminal is expected to have
-// line wrapping off, and a row that fills the width is not followed by an
-// erase (the cursor rests on its last column, which an erase would clear).
+// every line is fitted to the width (fit.hpp). Each changed row is erased
+// whole and written from its first column (cursor positioning), its styles
+// reset after it: erased first, because the terminal may count a
+// character's width otherwise than we do, and an erase after the text
+// would clear the last column of a full row, where the cursor rests.
+// Nothing here writes a newline or moves past a row's end, so the screen
+// never scrolls: the terminal is expected to have line wrapping off.
 
 #include <string>
 #include <string_view>

@@ -14,6 +14,8 @@ using testing::ScreenModel;
 
 const std::string fffd = "\xEF\xBF\xBD";
 const std::string wide = "\xE7\x95\x8C";  // a CJK character, two columns
+const std::string joiner = "\xE2\x80\x8D";  // U+200D, zero width
+const std::string man = "\xF0\x9F\x91\xA8", woman = "\xF0\x9F\x91\xA9";  // two columns each
 
 // The terminal as the program leaves it while running: line wrapping off.
 ScreenModel runningScreen(int width, int height) {
@@ -59,6 +61,13 @@ std::vector<CutCase> cutCases() {
         {"a C1 control becomes U+FFFD", "a\xC2\x9B" "31mb", "a" + fffd + "31mb"},
         {"a tab goes to the next stop of eight", "ab\tc", "ab      c"},
         {"a tab near the edge is cut with the line", "abcdefgh\tz", "abcdefgh"},
+        // A joiner joins the next character the terminal gets, even on the
+        // next row: never written without its character after it.
+        {"a joiner the edge cuts off is not written", "abcdefgh" + man + joiner + woman, "abcdefgh" + man},
+        {"marks after a cut-off joiner go with it", "abcdefgh" + man + joiner + "\xCC\x81" + woman,
+         "abcdefgh" + man},
+        {"a joiner that ends the line is not written", "ab" + joiner, "ab"},
+        {"a joiner with its character on the row stays", "a" + joiner + "b", "a" + joiner + "b"},
     };
 }
 
@@ -101,6 +110,39 @@ TEST(Fit, CutAtColumnsStopsEarlyOnALineOfZeroWidthMarks) {
     EXPECT_LE(cut, 16u * 10 + 4096);
     EXPECT_GE(cut, 1u);
     EXPECT_EQ(cutAtColumns("abc", 10), 3u);
+}
+
+// A terminal whose tables are older or newer than ours gives some
+// characters another width: a rewritten row must still show nothing of the
+// frame before, whichever way the widths disagree and wherever the row ends.
+TEST(Renderer, AChangedRowKeepsNothingOfTheLastFrameWhateverTheWidths) {
+    const std::string unassigned = "\xCD\xB8";          // U+0378: one column here
+    const std::string newer = "\xF0\x9F\x9B\x9C";     // U+1F6DC: two columns here
+    struct WidthCase {
+        const char* name;
+        char32_t cp;
+        int columns;  // what the terminal counts
+        std::string row;
+        std::string shown;
+    } cases[] = {
+        {"a full row the terminal counts narrower", 0x378, 0, unassigned + "123456789", "123456789"},
+        {"a full row with a wide one the terminal counts narrow", 0x1F6DC, 1, newer + "23456789", newer + "23456789"},
+        {"a short row the terminal counts wider", 0x378, 2, unassigned + "23456789", unassigned + "23456789"},
+        {"a short row the terminal counts narrower", 0x1F6DC, 1, newer + "2345", newer + "2345"},
+    };
+    for (const auto& c : cases) {
+        ScreenModel screen = runningScreen(10, 2);
+        screen.setWidth(c.cp, c.columns);
+        Renderer renderer;
+        renderer.resize(10, 2);
+        std::string out;
+        renderer.frame("abcdefghij\nrow", out);
+        renderer.frame(c.row + "\nrow", out);
+        screen.write(out);
+        EXPECT_EQ(screen.row(0), c.shown) << c.name;
+        EXPECT_EQ(screen.row(1), "row") << c.name;
+        EXPECT_EQ(screen.faults(), std::vector<std::string>{}) << c.name;
+    }
 }
 
 TEST(Renderer, StylesAreNeverCutAndNeverLeakToTheNextRow) {

@@ -39,6 +39,7 @@ void ScreenModel::resize(int width, int height) {
     row_ = std::min(row_, height - 1);
     col_ = std::min(col_, width - 1);
     pendingWrap_ = false;
+    joinRow_ = -1;
 }
 
 void ScreenModel::write(std::string_view s) {
@@ -83,7 +84,16 @@ void ScreenModel::write(std::string_view s) {
             continue;
         }
         if (d.codePoint >= 0x80 && d.codePoint <= 0x9F) fault("C1 control reached the terminal");
-        print(s.substr(i, d.length), utf8proc_charwidth(static_cast<utf8proc_int32_t>(d.codePoint)));
+        const auto own = widths_.find(d.codePoint);
+        const int columns =
+            own != widths_.end() ? own->second : utf8proc_charwidth(static_cast<utf8proc_int32_t>(d.codePoint));
+        print(s.substr(i, d.length), columns);
+        if (d.codePoint == 0x200D && joinRow_ < 0) {
+            // The cell the joiner joined: the last one written.
+            int c = pendingWrap_ ? col_ : col_ - 1;
+            if (c >= 0 && grid_[row_][c].tail) --c;
+            if (c >= 0) joinRow_ = row_, joinCol_ = c;
+        }
         i += d.length;
     }
 }
@@ -97,9 +107,15 @@ void ScreenModel::lineFeed() {
     grid_.erase(grid_.begin());
     grid_.emplace_back(width_);
     ++scrolls_;
+    if (joinRow_ >= 0) --joinRow_;
 }
 
 void ScreenModel::print(std::string_view ch, int columns) {
+    if (joinRow_ >= 0 && columns > 0) {
+        grid_[joinRow_][joinCol_].text.append(ch);
+        joinRow_ = -1;
+        return;
+    }
     if (columns <= 0) {
         // A combining mark joins the cell before it.
         int c = pendingWrap_ ? col_ : col_ - 1;

@@ -4,7 +4,13 @@
 // erase in line and display, SGR, the private modes 1049, 25, 7 and 2004),
 // wraps and scrolls like xterm, and notes anything else it is sent as a
 // fault. Tests read the screen back from it instead of comparing bytes.
+//
+// Like the terminals people use, it joins the character that comes after a
+// zero-width joiner to the cell the joiner went to, wherever the cursor has
+// moved meanwhile; and it can be told to count a character's width
+// otherwise than the program's tables do.
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +36,9 @@ public:
     std::string styleAt(int r, int c) const;
     // Overwrites a row with marks, as if something else had drawn there.
     void scribble(int r, char mark = '#');
+    // From now on cp takes `columns` columns here (0: it joins the cell
+    // before it), whatever the program thinks.
+    void setWidth(char32_t cp, int columns) { widths_[cp] = columns; }
 
     int scrolls() const { return scrolls_; }
     const std::vector<std::string>& faults() const { return faults_; }
@@ -60,6 +69,10 @@ private:
     bool alt_ = false, cursorVisible_ = true, wrap_ = true, paste_ = false;
     int scrolls_ = 0;
     std::vector<std::string> faults_;
+    std::map<char32_t, int> widths_;
+    // The cell a joiner went to, which the next character joins: row and
+    // column, or a row of -1.
+    int joinRow_ = -1, joinCol_ = 0;
 };
 
 }  // namespace tarnel::tui::testing
