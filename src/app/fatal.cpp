@@ -21,7 +21,9 @@ std::string fatalLine(std::time_t when, std::string_view message) {
 }
 
 void fatal(std::string_view message) {
-    sys::writeAll(2, fatalLine(std::time(nullptr), message));
+    // The terminal the monitor gave back may not read (a frozen window): the
+    // line waits a moment for it, then the process ends all the same.
+    sys::writeAllWithin(2, fatalLine(std::time(nullptr), message), std::chrono::milliseconds(300));
     std::_Exit(1);
 }
 
