@@ -265,10 +265,16 @@ void KeyDecoder::feed(std::string_view bytes, std::vector<std::string>& keys) {
     decode(keys);
 }
 
-bool KeyDecoder::waiting() const { return !inPaste_ && (skip_ != Skip::none || !held_.empty()); }
+bool KeyDecoder::waiting() const { return inPaste_ || skip_ != Skip::none || !held_.empty(); }
 
 void KeyDecoder::flush(std::vector<std::string>& keys) {
-    if (inPaste_) return;
+    if (inPaste_) {
+        // What is held is the start of an end that did not come: text too.
+        paste_.append(std::string_view(held_).substr(0, pasteLimit - std::min(pasteLimit, paste_.size())));
+        held_.clear();
+        endPaste(keys);
+        return;
+    }
     if (held_ == "\x1b") {
         keys.emplace_back("esc");
     } else if (held_ == "\x1b\x1b") {

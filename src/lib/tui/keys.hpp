@@ -17,7 +17,9 @@
 //
 // A lone ESC cannot be told from the start of a sequence until the input
 // stays quiet: the decoder then says it is waiting, and the caller calls
-// flush after escDelay without further input.
+// flush once the input has been quiet for quietLimit(). A paste whose end
+// never comes (a terminal that lost it, bytes that only look like its
+// start) ends the same way after pasteIdle, so that no key stays dead.
 
 #include <chrono>
 #include <cstddef>
@@ -30,17 +32,24 @@ namespace tarnel::tui {
 class KeyDecoder {
 public:
     static constexpr std::chrono::milliseconds escDelay{50};
+    // A terminal sends a paste in one go; a gap this long in one means its
+    // end is not coming.
+    static constexpr std::chrono::milliseconds pasteIdle{500};
     static constexpr std::size_t pasteLimit = 64 * 1024;
 
     // Decodes the next bytes read, appending every complete key to keys.
     void feed(std::string_view bytes, std::vector<std::string>& keys);
 
     // True when held bytes may still become a longer key (a lone ESC, half a
-    // sequence or character). A paste in progress never times out.
+    // sequence or character), or a paste is in progress.
     bool waiting() const;
+    // How long the input must stay quiet before flush: escDelay, or
+    // pasteIdle in a paste.
+    std::chrono::milliseconds quietLimit() const { return inPaste_ ? pasteIdle : escDelay; }
 
-    // The input stayed quiet for escDelay: ESC alone becomes "esc", ESC with
-    // "[" or "O" becomes "alt+[" / "alt+O", anything else held is dropped.
+    // The input stayed quiet for quietLimit(): ESC alone becomes "esc", ESC
+    // with "[" or "O" becomes "alt+[" / "alt+O", anything else held is
+    // dropped; a paste ends with what it has.
     void flush(std::vector<std::string>& keys);
 
 private:

@@ -70,7 +70,7 @@ void Loop::step() {
     if (fds[0].revents) handleSignals();
     const auto now = Clock::now();
     if (!done_ && watchInput_ && fds[2].revents) readInput(now);
-    if (!done_ && keys_.waiting() && now >= lastInput_ + KeyDecoder::escDelay) {
+    if (!done_ && keys_.waiting() && now >= lastInput_ + keys_.quietLimit()) {
         keys_.flush(keyNames_);
         dispatchKeys();
     }
@@ -86,7 +86,7 @@ int Loop::pollTimeout(Clock::time_point now) const {
     };
     if (!timers_.empty()) consider(timers_.top().at);
     if (dirty_) consider(nextFrame_);
-    if (keys_.waiting()) consider(lastInput_ + KeyDecoder::escDelay);
+    if (keys_.waiting()) consider(lastInput_ + keys_.quietLimit());
     if (!wake) return -1;
     if (*wake <= now) return 0;
     // Rounded up: waking a little early would only spin until it is time.

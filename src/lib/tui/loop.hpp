@@ -2,8 +2,9 @@
 // The loop behind Program::Run. One thread, the caller of run, does all of
 // it: it polls the signal pipe, the mailbox's wake-up pipe and the input,
 // with a timeout that is the earliest of the next timer, the next frame
-// (when something changed) and the end of an ESC's wait; it never wakes for
-// nothing, so an idle program costs nothing between its timers.
+// (when something changed) and the end of an ESC's or a paste's wait; it
+// never wakes for nothing, so an idle program costs nothing between its
+// timers.
 //
 // Messages are handled one by one as they come; the view is asked for only
 // when a frame is due: something changed since the last frame, and the last

@@ -164,15 +164,28 @@ TEST(Keys, ALoneEscWaitsForTheInputToGoQuiet) {
     EXPECT_EQ(keys, Keys{});
 }
 
-TEST(Keys, APasteDoesNotTimeOutAndIsCapped) {
+TEST(Keys, APasteEndsWhenTheInputGoesQuietForLongerAndIsCapped) {
     KeyDecoder d;
     Keys keys;
-    d.feed("\x1b[200~first part, ", keys);
-    EXPECT_FALSE(d.waiting());
+    d.feed("x\x1b", keys);
+    EXPECT_EQ(d.quietLimit(), KeyDecoder::escDelay);
+    d.feed("[200~first part, ", keys);
+    EXPECT_EQ(keys, Keys{"x"});
+    EXPECT_TRUE(d.waiting()) << "a paste whose end has not come";
+    EXPECT_EQ(d.quietLimit(), KeyDecoder::pasteIdle) << "a paste waits longer than a lone ESC";
+    EXPECT_GT(KeyDecoder::pasteIdle, KeyDecoder::escDelay);
+    // Bytes that may begin the end are held, and count as text once the
+    // end has not come.
+    d.feed("and\x1b[20", keys);
     d.flush(keys);
-    d.feed("second part\x1b[201~", keys);
-    EXPECT_EQ(keys, Keys{"first part, second part"});
+    EXPECT_EQ(keys, (Keys{"x", "first part, and[20"}));
+    EXPECT_FALSE(d.waiting());
+    EXPECT_EQ(d.quietLimit(), KeyDecoder::escDelay);
+    // What comes after is typed again, a late end marker no key.
+    d.feed("q\x1b[201~", keys);
+    EXPECT_EQ(keys, (Keys{"x", "first part, and[20", "q"}));
 
+    // Read in pieces, a paste that does end is one key, however long.
     keys.clear();
     d.feed("\x1b[200~", keys);
     const std::string chunk(4096, 'x');
@@ -181,6 +194,15 @@ TEST(Keys, APasteDoesNotTimeOutAndIsCapped) {
     ASSERT_EQ(keys.size(), 2u);
     EXPECT_EQ(keys[0], std::string(KeyDecoder::pasteLimit, 'x'));
     EXPECT_EQ(keys[1], "q");
+
+    // One that does not end is capped all the same.
+    keys.clear();
+    d.feed("\x1b[200~", keys);
+    for (int i = 0; i < 40; ++i) d.feed(chunk, keys);
+    d.feed("\x1b[201", keys);
+    d.flush(keys);
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(keys[0], std::string(KeyDecoder::pasteLimit, 'x'));
 }
 
 TEST(Keys, GarbageNeverComesOutAsText) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "lib/tui/harness.hpp"
+#include "lib/tui/keys.hpp"
 #include "lib/tui/mailbox.hpp"
 #include "lib/tui/program.hpp"
 #include "lib/tui/screen_model.hpp"
@@ -73,6 +74,33 @@ TEST(Loop, AnEscWithNothingAfterItBecomesEscWhenTheInputGoesQuiet) {
     }, withoutTerminal(keys.read, screen.fd));
     EXPECT_EQ(runBounded(program), "");
     EXPECT_EQ(names, (std::vector<std::string>{"x", "esc"}));
+}
+
+TEST(Loop, APasteWhoseEndNeverComesEndsWhenTheInputGoesQuiet) {
+    Pipe keys;
+    DevNull screen;
+    keys.put("\x1b[200~pasted");  // the pipe stays open: only the quiet ends it
+    std::vector<std::string> names;
+    std::chrono::steady_clock::time_point pasted{};
+    Program program(Model{
+        nullptr,
+        [&](Msg msg) {
+            if (auto* k = std::any_cast<KeyMsg>(&msg)) {
+                names.push_back(k->name);
+                if (k->name == "pasted") {
+                    pasted = std::chrono::steady_clock::now();
+                    keys.put("q");
+                }
+                if (k->name == "q") return Cmd::quit();
+            }
+            return Cmd{};
+        },
+        nullptr,
+    }, withoutTerminal(keys.read, screen.fd));
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(runBounded(program), "");
+    EXPECT_EQ(names, (std::vector<std::string>{"pasted", "q"})) << "q after the paste is a key again";
+    EXPECT_GE(pasted - started, KeyDecoder::pasteIdle);
 }
 
 TEST(Loop, SendBeforeRunWaitsForTheLoopAndLosesNothing) {
