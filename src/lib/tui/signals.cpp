@@ -17,7 +17,18 @@ namespace tarnel::tui {
 namespace {
 
 constexpr int watched[] = {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP, SIGCONT};
-constexpr int crashes[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+// The crashes, then every other signal whose default action ends the
+// process, sent to kill it; SIGKILL alone cannot be caught.
+constexpr int fatal[] = {
+    SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGTRAP, SIGSYS,
+    SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
 
 // One pipe for the life of the process: a handler that runs while a program
 // ends never writes to a descriptor that was closed and reused.
@@ -35,7 +46,7 @@ void onSignal(int signo) {
     errno = savedErrno;
 }
 
-void onCrash(int signo) {
+void onFatal(int signo) {
     Terminal::restore();
     signal(signo, SIG_DFL);
     raise(signo);  // delivered when this handler returns
@@ -66,7 +77,7 @@ std::string SignalWatch::start() {
     // The loop thread must hear of them even if the process blocked them (a
     // signal task started before).
     sigset_t all = watchedSet();
-    for (int s : crashes) sigaddset(&all, s);
+    for (int s : fatal) sigaddset(&all, s);
     pthread_sigmask(SIG_UNBLOCK, &all, &oldMask_);
 
     stack_.assign(64 * 1024, 0);
@@ -87,7 +98,7 @@ std::string SignalWatch::start() {
         old_.emplace_back(signo, was);
     };
     for (int s : watched) install(s, onSignal, SA_RESTART);
-    for (int s : crashes) install(s, onCrash, SA_ONSTACK);
+    for (int s : fatal) install(s, onFatal, SA_ONSTACK);
     started_ = true;
     return {};
 }

@@ -2,9 +2,12 @@
 // Signals while a program runs. The handlers of the watched signals only
 // write the signal's number to a pipe the loop polls; the loop decides what
 // each one means. The crash signals (SIGSEGV, SIGABRT, SIGBUS, SIGFPE,
-// SIGILL) cannot wait for the loop: their handler gives the terminal back
-// at once (Terminal::restore, async-signal-safe) and raises the signal again
-// with its default action, so the process still dies of it.
+// SIGILL), and every other signal whose default action ends the process
+// (SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGTRAP, SIGSYS, SIGXCPU, SIGXFSZ,
+// SIGVTALRM, SIGPROF, SIGSTKFLT, SIGPWR), cannot wait for the loop: their
+// handler gives the terminal back at once (Terminal::restore,
+// async-signal-safe) and raises the signal again with its default action,
+// so the process still dies of it, as its parent expects.
 //
 // A watched signal that was ignored when the program started (nohup's
 // SIGHUP, SIGINT in a background job, SIGTSTP under a shell without job

@@ -185,11 +185,13 @@ TEST(Terminal, ATerminalIsTakenAndGivenBackAsItWas) {
     });
 }
 
-// A crash gives the terminal back in the handler and the process still
-// dies of its signal. The child is forked with the test's pseudo-terminal.
-TEST(Terminal, ACrashGivesTheTerminalBackAndDiesOfItsSignal) {
+// A crash, or any signal whose default action kills, gives the terminal
+// back in the handler and the process still dies of its signal. The child
+// is forked with the test's pseudo-terminal.
+TEST(Terminal, ACrashOrAKillingSignalGivesTheTerminalBackAndDiesOfIt) {
     GTEST_FLAG_SET(death_test_style, "fast");
-    for (int signo : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL}) {
+    for (int signo : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGTRAP, SIGSYS,
+                      SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSTKFLT, SIGPWR}) {
         Pty pty(40, 10);
         ASSERT_TRUE(pty.ok());
         termios before{};
