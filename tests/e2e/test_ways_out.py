@@ -1,6 +1,8 @@
-"""Every way out of the monitor while the terminal misbehaves: a paste
-whose end never comes, signals that kill. The program must end when asked
-and give the terminal back as it found it."""
+"""Every way out of the monitor while the terminal misbehaves: a terminal
+that stops reading (a frozen window, a stalled ssh link), one that goes away
+while SIGHUP is ignored, a paste whose end never comes, signals that kill.
+The program must end when asked and give the terminal back as it found
+it."""
 
 import fcntl
 import os
@@ -16,6 +18,7 @@ import time
 import unittest
 
 from feedserver import BIN, FeedServer
+from simulator import Simulator
 from test_monitor import Monitor, pool
 
 # Generous: what is checked is that the program ends at all, not how fast
@@ -124,6 +127,40 @@ class PtyMonitor:
 
     def __exit__(self, *exc):
         self.close()
+
+
+class StalledTerminal(unittest.TestCase):
+    def test_every_way_out_works_while_the_terminal_does_not_read(self):
+        cases = [
+            ("q", lambda m: m.type(b"q"), 0),
+            ("ctrl+c", lambda m: m.type(b"\x03"), 0),
+            ("SIGTERM", lambda m: m.proc.send_signal(signal.SIGTERM), 0),
+            ("SIGHUP", lambda m: m.proc.send_signal(signal.SIGHUP), 0),
+            ("SIGINT", lambda m: m.proc.send_signal(signal.SIGINT), 1),
+        ]
+        with Simulator("-rate", "400") as sim:
+            for what, end, status in cases:
+                with self.subTest(what), PtyMonitor(sim.url, read=False) as m:
+                    held = m.wait_stalled()
+                    end(m)
+                    got = m.ended()
+                    self.assertIsNotNone(got, f"still running {ENDS_WITHIN}s after {what}, {held} bytes unread")
+                    print(f"\n{what} with {held} bytes unread: ended in {got[1]:.3f}s")
+                    self.assertEqual(got[0], status)
+                    self.assertEqual(m.modes_now(), m.modes, "the terminal's modes are given back")
+
+
+class GoneTerminal(unittest.TestCase):
+    def test_a_terminal_that_goes_away_ends_the_monitor_as_a_hang_up_does(self):
+        with FeedServer([pool("A.A"), ("hold",)]) as server, PtyMonitor(server.url(), ignore_hup=True) as m:
+            m.wait_drawn(b"showing 1")
+            # The window is closed: the terminal's other side goes, and with
+            # SIGHUP ignored only the input's end tells.
+            os.close(m.master)
+            m.master = -1
+            got = m.ended()
+            self.assertIsNotNone(got, "the monitor went on with nowhere to draw")
+            self.assertEqual(got[0], 0)
 
 
 KILLING = ["SIGQUIT", "SIGUSR1", "SIGUSR2", "SIGALRM", "SIGTRAP", "SIGSYS", "SIGXCPU", "SIGXFSZ", "SIGVTALRM",

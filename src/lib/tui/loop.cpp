@@ -10,14 +10,17 @@
 #include <system_error>
 #include <thread>
 
-#include "lib/sys/write.hpp"
-
 namespace tarnel::tui {
 
 namespace {
 
 constexpr const char* interrupted = "program was interrupted";
 constexpr int defaultFps = 60;
+// On the way out (or to the shell), what is left of a frame gets this long
+// to reach a terminal that does not read; the terminal's own restore then
+// gets its time.
+constexpr std::chrono::milliseconds finishLimit{100};
+constexpr nfds_t notPolled = 4;
 
 }  // namespace
 
@@ -37,6 +40,8 @@ std::string Loop::run() {
     mailbox_->setLoopThread(std::this_thread::get_id());
     if (std::string error = signals_.start(); !error.empty()) return error;
     if (std::string error = terminal_.enter(); !error.empty()) return error;
+    output_.setFd(terminal_.drawFd());
+    output_.queue().append(terminal_.enterBytes());
 
     size_ = terminal_.size();
     if (size_) renderer_.resize(size_->width, size_->height);
@@ -46,18 +51,23 @@ std::string Loop::run() {
     while (!done_) step();
 
     mailbox_->close();
+    output_.finish(finishLimit);
     Terminal::restore();
     signals_.stop();
     return error_;
 }
 
 void Loop::step() {
-    pollfd fds[3] = {
-        {signals_.fd(), POLLIN, 0},
-        {mailbox_->wakeFd(), POLLIN, 0},
-        {options_.input, POLLIN, 0},
+    pollfd fds[notPolled];
+    nfds_t count = 0;
+    const auto watch = [&](int fd, short events) {
+        fds[count] = {fd, events, 0};
+        return count++;
     };
-    const nfds_t count = watchInput_ ? 3 : 2;
+    const nfds_t signal = watch(signals_.fd(), POLLIN);
+    const nfds_t mail = watch(mailbox_->wakeFd(), POLLIN);
+    const nfds_t input = watchInput_ ? watch(options_.input, POLLIN) : notPolled;
+    const nfds_t output = output_.idle() ? notPolled : watch(output_.fd(), POLLOUT);
     if (poll(fds, count, pollTimeout(Clock::now())) < 0) {
         if (errno != EINTR) {
             error_ = std::string("waiting for input: ") + std::strerror(errno);
@@ -67,16 +77,17 @@ void Loop::step() {
         for (auto& p : fds) p.revents = 0;
     }
     // Signals first: after SIGTERM no further message is handled.
-    if (fds[0].revents) handleSignals();
+    if (fds[signal].revents) handleSignals();
+    if (!done_ && output != notPolled && fds[output].revents) writeOutput();
     const auto now = Clock::now();
-    if (!done_ && watchInput_ && fds[2].revents) readInput(now);
+    if (!done_ && input != notPolled && fds[input].revents) readInput(now);
     if (!done_ && keys_.waiting() && now >= lastInput_ + keys_.quietLimit()) {
         keys_.flush(keyNames_);
         dispatchKeys();
     }
     if (!done_) fireTimers(now);
-    if (!done_ && fds[1].revents) takeMessages();
-    if (!done_ && dirty_ && Clock::now() >= nextFrame_) draw();
+    if (!done_ && fds[mail].revents) takeMessages();
+    if (!done_ && dirty_ && output_.idle() && Clock::now() >= nextFrame_) draw();
 }
 
 int Loop::pollTimeout(Clock::time_point now) const {
@@ -85,7 +96,9 @@ int Loop::pollTimeout(Clock::time_point now) const {
         if (!wake || t < *wake) wake = t;
     };
     if (!timers_.empty()) consider(timers_.top().at);
-    if (dirty_) consider(nextFrame_);
+    // While a frame is on its way the next waits for the terminal: the
+    // output's poll wakes the loop.
+    if (dirty_ && output_.idle()) consider(nextFrame_);
     if (keys_.waiting()) consider(lastInput_ + keys_.quietLimit());
     if (!wake) return -1;
     if (*wake <= now) return 0;
@@ -110,7 +123,9 @@ void Loop::handleSignals() {
             resized = true;
             break;
         case SIGTSTP:
-            // Back to the shell as it was; SIGCONT brings the program back.
+            // Back to the shell as it was: what is left of a frame goes now
+            // or never; SIGCONT brings the program back.
+            output_.finish(finishLimit);
             Terminal::restore();
             signals_.suspend();
             break;
@@ -123,7 +138,7 @@ void Loop::handleSignals() {
     }
     if (done_) return;
     if (continued) {
-        terminal_.reenter();
+        if (terminal_.reenter()) output_.queue().append(terminal_.enterBytes());
         renderer_.invalidate();
         dirty_ = true;
         nextFrame_ = Clock::now();
@@ -138,6 +153,9 @@ void Loop::readInput(Clock::time_point now) {
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
     if (n <= 0) {
         stopInput();
+        // A terminal whose input ends has gone (its window closed while
+        // SIGHUP was ignored, say): nothing can be shown or typed any more.
+        if (terminal_.inputIsTerminal()) lostTerminal();
         return;
     }
     lastInput_ = now;
@@ -224,14 +242,22 @@ void Loop::startTask(const Cmd& cmd) {
     }
 }
 
+void Loop::writeOutput() {
+    if (output_.flush() == Output::State::failed && terminal_.outputIsTerminal()) lostTerminal();
+}
+
+void Loop::lostTerminal() {
+    // As on SIGHUP: the program ends without an error.
+    done_ = true;
+}
+
 void Loop::draw() {
     const auto started = Clock::now();
     const std::string text = model_.view ? model_.view() : std::string();
-    frame_.clear();
-    renderer_.frame(text, frame_);
-    if (!frame_.empty() && options_.output >= 0) sys::writeAll(options_.output, frame_);
+    renderer_.frame(text, output_.queue());
     dirty_ = false;
     nextFrame_ = started + frameInterval_;
+    writeOutput();
 }
 
 }  // namespace tarnel::tui

@@ -2,14 +2,15 @@
 // The loop behind Program::Run. One thread, the caller of run, does all of
 // it: it polls the signal pipe, the mailbox's wake-up pipe and the input,
 // with a timeout that is the earliest of the next timer, the next frame
-// (when something changed) and the end of an ESC's or a paste's wait; it
-// never wakes for nothing, so an idle program costs nothing between its
-// timers.
+// (when something changed) and the end of an ESC's wait; it never wakes for
+// nothing, so an idle program costs nothing between its timers.
 //
 // Messages are handled one by one as they come; the view is asked for only
-// when a frame is due: something changed since the last frame, and the last
-// frame is a frame interval (1/maxFps) old. A burst of messages costs a few
-// views, however long it is.
+// when a frame is due: something changed since the last frame, the last
+// frame is a frame interval (1/maxFps) old, and the terminal has taken it.
+// A burst of messages costs a few views, however long it is, and a terminal
+// that does not read costs none: keys, signals and messages are still
+// handled, and every way out still works.
 
 #include <chrono>
 #include <cstdint>
@@ -22,6 +23,7 @@
 
 #include "lib/tui/keys.hpp"
 #include "lib/tui/mailbox.hpp"
+#include "lib/tui/output.hpp"
 #include "lib/tui/program.hpp"
 #include "lib/tui/renderer.hpp"
 #include "lib/tui/signals.hpp"
@@ -58,6 +60,8 @@ private:
     void handleSignals();
     void readInput(Clock::time_point now);
     void stopInput();
+    void writeOutput();
+    void lostTerminal();
     void fireTimers(Clock::time_point now);
     void takeMessages();
     void checkSize();
@@ -72,6 +76,7 @@ private:
     std::shared_ptr<Mailbox> mailbox_;
     SignalWatch signals_;
     Terminal terminal_;  // given back before the signal handlers go
+    Output output_;
     Renderer renderer_;
     KeyDecoder keys_;
     std::priority_queue<Timer, std::vector<Timer>, Later> timers_;
@@ -88,7 +93,6 @@ private:
 
     std::deque<Msg> batch_;
     std::vector<std::string> keyNames_;
-    std::string frame_;
 };
 
 }  // namespace tarnel::tui

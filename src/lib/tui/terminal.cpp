@@ -1,5 +1,6 @@
 #include "lib/tui/terminal.hpp"
 
+#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -8,7 +9,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <string_view>
 
 #include "lib/sys/write.hpp"
 
@@ -17,12 +17,14 @@ namespace tarnel::tui {
 namespace {
 
 // What restore needs, made before the terminal is taken and read-only while
-// it is: a crash handler may read it at any moment.
+// it is: a signal handler may read it at any moment.
 struct Saved {
     std::atomic<bool> owned{false};  // a Terminal holds the state below
     std::atomic<bool> taken{false};  // the modes are the program's: restore has work to do
     int input = -1;
-    int output = -1;  // -1: the output is no terminal and gets no bytes
+    int output = -1;          // the drawing descriptor; -1: the output is no terminal and gets no bytes
+    bool ownOutput = false;   // output is a description the program opened itself
+    int sharedFlags = -1;     // without one of its own: the shared description's flags to put back
     bool haveModes = false;
     termios modes{};
     termios raw{};
@@ -55,8 +57,21 @@ termios rawModes(termios t) {
 
 void take() {
     if (saved.haveModes) tcsetattr(saved.input, TCSANOW, &saved.raw);
-    if (saved.output >= 0) sys::writeAll(saved.output, {saved.enterBytes, saved.enterLength});
+    if (saved.sharedFlags >= 0) fcntl(saved.output, F_SETFL, saved.sharedFlags | O_NONBLOCK);
     saved.taken.store(true);
+}
+
+// The descriptor to draw on: one of the program's own when the terminal can
+// be opened again; else the one it was given, made non-blocking while the
+// program has the terminal (and the flags it had put back with the rest).
+void openOutput(int output) {
+    saved.output = sys::openTerminalNonBlocking(output);
+    saved.ownOutput = saved.output >= 0;
+    saved.sharedFlags = -1;
+    if (!saved.ownOutput) {
+        saved.output = output;
+        saved.sharedFlags = fcntl(output, F_GETFL);
+    }
 }
 
 }  // namespace
@@ -71,6 +86,9 @@ Terminal::Terminal(int input, int output, bool altScreen)
 Terminal::~Terminal() {
     if (!owner_) return;
     restore();
+    if (saved.ownOutput) close(saved.output);
+    saved.output = -1;
+    saved.ownOutput = false;
     saved.owned.store(false);
 }
 
@@ -87,7 +105,9 @@ std::string Terminal::enter() {
     owner_ = true;
 
     saved.input = input_;
-    saved.output = outputIsTerminal_ ? output_ : -1;
+    saved.output = -1;
+    saved.ownOutput = false;
+    saved.sharedFlags = -1;
     saved.haveModes = false;
     if (inputIsTerminal_) {
         if (tcgetattr(input_, &saved.modes) != 0) {
@@ -99,6 +119,7 @@ std::string Terminal::enter() {
         saved.raw = rawModes(saved.modes);
         saved.haveModes = true;
     }
+    if (outputIsTerminal_) openOutput(output_);
 
     std::string on, off = "\x1b[0m";
     if (altScreen_) on += "\x1b[?1049h";
@@ -111,28 +132,40 @@ std::string Terminal::enter() {
     // Without the alternate screen the last frame stays; the shell goes on
     // below it.
     off += altScreen_ ? "\x1b[?1049l" : "\x1b[9999;1H\r\n";
-    setBytes(saved.enterBytes, saved.enterLength, on);
+    setBytes(saved.enterBytes, saved.enterLength, outputIsTerminal_ ? on : "");
     setBytes(saved.leaveBytes, saved.leaveLength, off);
 
     take();
     return {};
 }
 
-void Terminal::reenter() {
-    if (!owner_) return;
+int Terminal::drawFd() const { return owner_ && outputIsTerminal_ ? saved.output : output_; }
+
+std::string_view Terminal::enterBytes() const {
+    return owner_ ? std::string_view(saved.enterBytes, saved.enterLength) : std::string_view();
+}
+
+bool Terminal::reenter() {
+    if (!owner_) return false;
     if (!saved.taken.load()) {
         take();
-    } else if (saved.haveModes) {
+        return true;
+    }
+    if (saved.haveModes) {
         // Stopped without a restore (SIGSTOP from elsewhere): the shell may
         // have set its own modes meanwhile. The screen is still ours; a
         // second switch to it would lose the main screen's saved cursor.
         tcsetattr(saved.input, TCSANOW, &saved.raw);
     }
+    return false;
 }
 
 void Terminal::restore() {
     if (!saved.taken.exchange(false)) return;
-    if (saved.output >= 0) sys::writeAll(saved.output, {saved.leaveBytes, saved.leaveLength});
+    // A terminal that does not read gets its chance, then the program goes
+    // on its way out regardless: the bytes wait in the terminal's queue.
+    if (saved.output >= 0) sys::writeWithin(saved.output, {saved.leaveBytes, saved.leaveLength}, restoreLimit);
+    if (saved.sharedFlags >= 0) fcntl(saved.output, F_SETFL, saved.sharedFlags);
     if (saved.haveModes) tcsetattr(saved.input, TCSANOW, &saved.modes);
 }
 

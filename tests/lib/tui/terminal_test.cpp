@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -86,6 +87,17 @@ public:
         ioctl(master_, TIOCSWINSZ, &ws);
     }
     void type(std::string_view keys) { ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); }
+    // The window goes away: the terminal's other side is closed.
+    void closeMaster() {
+        close(master_);
+        master_ = -1;
+    }
+    // What the terminal holds that nobody has read.
+    int unread() const {
+        int n = 0;
+        ioctl(master_, FIONREAD, &n);
+        return n;
+    }
 
     template <class F>
     auto withScreen(F f) {
@@ -183,6 +195,81 @@ TEST(Terminal, ATerminalIsTakenAndGivenBackAsItWas) {
         EXPECT_EQ(s.scrolls(), 0);
         return 0;
     });
+}
+
+// A terminal nobody reads (a frozen window, a stalled link) holds up no
+// write: keys and signals are still heard, a quit ends the program, and the
+// terminal's modes come back; the descriptors the program was given (which
+// a shell shares) never become non-blocking.
+TEST(Terminal, ATerminalThatDoesNotReadHoldsNothingUp) {
+    Pty pty(200, 60);
+    ASSERT_TRUE(pty.ok());
+    termios before{};
+    ASSERT_EQ(tcgetattr(pty.slave(), &before), 0);
+    struct Tick {};
+    int ticks = 0;
+    std::atomic<int> flags{-1};
+    Program program(Model{
+        nullptr,
+        [&](Msg msg) {
+            if (msg.type() == typeid(Tick)) ++ticks;
+            if (auto* k = std::any_cast<KeyMsg>(&msg); k && k->name == "q") return Cmd::quit();
+            return Cmd{};
+        },
+        [&] {
+            flags = fcntl(pty.slave(), F_GETFL);
+            // Every row changes with every message: a frame of some 12 KB.
+            std::string view;
+            for (int r = 0; r < 60; ++r) view += std::string(199, static_cast<char>('a' + (ticks + r) % 26)) + "\n";
+            return view;
+        },
+    }, Options{pty.slave(), pty.slave(), true, 60});
+
+    std::atomic<bool> sending{true};
+    std::thread feeder([&] {
+        while (sending) {
+            program.Send(Tick{});
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    std::string result;
+    std::thread loop([&] { result = testing::runBounded(program); });
+    // The terminal fills up and takes nothing more.
+    ASSERT_TRUE(waitFor([&] {
+        const int held = pty.unread();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        return held > 0 && held == pty.unread();
+    }));
+    pty.type("q");
+    loop.join();
+    sending = false;
+    feeder.join();
+    EXPECT_EQ(result, "");
+    EXPECT_GE(flags.load(), 0);
+    EXPECT_EQ(flags.load() & O_NONBLOCK, 0) << "the shared description stays as it was";
+    termios after{};
+    tcgetattr(pty.slave(), &after);
+    EXPECT_TRUE(sameModes(before, after));
+}
+
+// A terminal whose window goes away (SIGHUP ignored, or not sent): the end
+// of its input ends the program, without an error, as SIGHUP would.
+TEST(Terminal, ATerminalThatGoesAwayEndsTheProgram) {
+    Pty pty(40, 10);
+    ASSERT_TRUE(pty.ok());
+    std::atomic<bool> drawn{false};
+    Program program(Model{nullptr, nullptr,
+                          [&] {
+                              drawn = true;
+                              return std::string("running");
+                          }},
+                    Options{pty.slave(), pty.slave(), true, 60});
+    std::thread closer([&] {
+        ASSERT_TRUE(waitFor([&] { return drawn.load(); }));
+        pty.closeMaster();
+    });
+    EXPECT_EQ(testing::runBounded(program), "");
+    closer.join();
 }
 
 // A crash, or any signal whose default action kills, gives the terminal
