@@ -1,8 +1,8 @@
 """Every way out of the monitor while the terminal misbehaves: a terminal
 that stops reading (a frozen window, a stalled ssh link), one that goes away
-while SIGHUP is ignored, a paste whose end never comes, signals that kill.
-The program must end when asked and give the terminal back as it found
-it."""
+while SIGHUP is ignored, a paste whose end never comes, signals that kill,
+and ctrl+z and fg again and again. The program must end when asked, give
+the terminal back as it found it, and never draw on the shell's screen."""
 
 import fcntl
 import os
@@ -200,6 +200,31 @@ class UnfinishedPaste(unittest.TestCase):
                 term.keys(quit_key)
                 term.ended(0)
 
+
+class Suspend(unittest.TestCase):
+    def test_ctrl_z_and_fg_again_and_again_never_draw_on_the_shell(self):
+        # A busy feed: a frame is due at every moment, also the one after fg.
+        with Simulator("-rate", "200") as sim, Monitor(100, 60) as term:
+            term.start("-url", sim.url)
+            term.wait_for(r"connected  up ")
+            for cycle in range(6):
+                term.keys("C-z")
+                shell = term.wait_for(r"Stopped", timeout=20)
+                self.assertEqual(term._tmux("display-message", "-p", "#{alternate_on}").strip(), "0")
+                self.assertNotIn("MOSSGrove", shell, f"a frame on the shell's screen, cycle {cycle}")
+                self.assertIn("SHELL-WAS-HERE", shell)
+                term.run("fg")
+                term.wait_for(r"  MOSSGrove  connected", timeout=20)
+                self.assertEqual(term._tmux("display-message", "-p", "#{alternate_on}").strip(), "1")
+            term.keys("q")
+            # The command line went on when the program first stopped: the
+            # status comes from fg.
+            term.wait_for(lambda s: term._tmux("display-message", "-p", "#{alternate_on}").strip() == "0",
+                          what="the shell's screen")
+            term.run('echo "EXIT=$?"')
+            text = term.ended(0)
+            self.assertNotIn("MOSSGrove", text, "the shell's screen holds nothing of the program")
+            self.assertNotIn("showing", text)
 
 
 if __name__ == "__main__":

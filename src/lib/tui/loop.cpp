@@ -123,11 +123,8 @@ void Loop::handleSignals() {
             resized = true;
             break;
         case SIGTSTP:
-            // Back to the shell as it was: what is left of a frame goes now
-            // or never; SIGCONT brings the program back.
-            output_.finish(finishLimit);
-            Terminal::restore();
-            signals_.suspend();
+            suspend();
+            continued = true;
             break;
         case SIGCONT:
             continued = true;
@@ -137,14 +134,28 @@ void Loop::handleSignals() {
         }
     }
     if (done_) return;
-    if (continued) {
-        if (terminal_.reenter()) output_.queue().append(terminal_.enterBytes());
-        renderer_.invalidate();
-        dirty_ = true;
-        nextFrame_ = Clock::now();
-    }
+    if (continued) resume();
     // However many resizes came, the size is read once.
     if (resized || continued) checkSize();
+}
+
+void Loop::suspend() {
+    // Back to the shell as it was: what is left of a frame goes now or
+    // never, since after the restore it would land on the shell's screen.
+    output_.finish(finishLimit);
+    Terminal::restore();
+    // Returns once the process continues.
+    signals_.suspend();
+}
+
+void Loop::resume() {
+    // The screen is taken again before anything is drawn on it, and the
+    // next frame, drawn at once, is drawn whole.
+    if (terminal_.reenter()) output_.queue().append(terminal_.enterBytes());
+    renderer_.invalidate();
+    dirty_ = true;
+    nextFrame_ = Clock::now();
+    writeOutput();
 }
 
 void Loop::readInput(Clock::time_point now) {

@@ -58,6 +58,8 @@ private:
     void step();
     int pollTimeout(Clock::time_point now) const;
     void handleSignals();
+    void suspend();
+    void resume();
     void readInput(Clock::time_point now);
     void stopInput();
     void writeOutput();
