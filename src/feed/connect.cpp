@@ -1,5 +1,6 @@
 #include "feed/connect.hpp"
 
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -16,12 +17,14 @@ namespace {
 
 using context::Context;
 
-// The current connection's context. Every connect and the quit path read and
-// replace it under this one lock. Never destroyed: reader and connect tasks
-// may still run while the process exits.
+// The current connection's context, and the highest number of a connect that
+// has started. Every connect and the quit path read and replace them under
+// this one lock. Never destroyed: reader and connect tasks may still run
+// while the process exits.
 struct Current {
     std::mutex mutex;
     std::shared_ptr<Context> context;
+    ConnectId newest = std::numeric_limits<ConnectId>::min();
 };
 Current& current() {
     static auto* c = new Current;
@@ -51,8 +54,21 @@ void readerTask(std::shared_ptr<ws::Conn> conn, std::shared_ptr<Context> ctx) {
     conn->close(closeNormal, "");
 }
 
-tui::Msg dialAndRead(const std::string& url, const ChannelSet& channels, bool compress) {
-    cancelConn();
+// Cancels the current connection on behalf of connect `id`, unless a newer
+// connect has already started: the tasks of two connects built one after the
+// other may start in either order, and the older one must not replace the
+// newer one's connection: the one left is the one asked for last.
+bool takeOver(ConnectId id) {
+    Current& c = current();
+    std::lock_guard lock(c.mutex);
+    if (c.newest > id) return false;
+    c.newest = id;
+    if (c.context) c.context->cancel();
+    return true;
+}
+
+tui::Msg dialAndRead(const std::string& url, const ChannelSet& channels, bool compress, ConnectId id) {
+    if (!takeOver(id)) return {};
 
     const auto names = subscriptionList(channels);
     if (names.empty()) return errMsg{noChannelsError};
@@ -60,9 +76,12 @@ tui::Msg dialAndRead(const std::string& url, const ChannelSet& channels, bool co
     auto conn = Context::withCancel(Context::background());
     {
         // Another connect may have stored its context since the cancel above;
-        // it goes too, so overlapping connects leave one connection.
+        // it goes too, so overlapping connects leave one connection. A newer
+        // connect that started meanwhile has cancelled what it found and
+        // stores its own: this one gives way.
         Current& c = current();
         std::lock_guard lock(c.mutex);
+        if (c.newest > id) return {};
         if (c.context) c.context->cancel();
         c.context = conn;
     }
@@ -100,9 +119,9 @@ void cancelConn() {
     if (c.context) c.context->cancel();
 }
 
-tui::Cmd connect(std::string url, ChannelSet channels, bool compress) {
-    return tui::Cmd::task([url = std::move(url), channels = std::move(channels), compress] {
-        return dialAndRead(url, channels, compress);
+tui::Cmd connect(std::string url, ChannelSet channels, bool compress, ConnectId id) {
+    return tui::Cmd::task([url = std::move(url), channels = std::move(channels), compress, id] {
+        return dialAndRead(url, channels, compress, id);
     });
 }
 

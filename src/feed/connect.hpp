@@ -4,12 +4,17 @@
 // the messages they deliver.
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 
 #include "feed/channels.hpp"
 #include "lib/tui/program.hpp"
 
 namespace tarnel::feed {
+
+// Every connect the monitor builds has a number, one more than the one
+// before.
+using ConnectId = std::int64_t;
 
 // One decoded envelope, heartbeats included.
 struct eventMsg {
@@ -47,7 +52,11 @@ void cancelConn();
 // connected, the reader task posts connectedMsg, then an eventMsg per event,
 // then disconnectedMsg if the connection is lost, in that order. Takes its
 // arguments as values: it never looks at the monitor's record.
-tui::Cmd connect(std::string url, ChannelSet channels, bool compress);
+//
+// Connects run on tasks of their own, in no set order: one that starts after
+// a connect with a higher number has started yields nothing and leaves that
+// one's connection alone, so the connection that remains is the newest's.
+tui::Cmd connect(std::string url, ChannelSet channels, bool compress, ConnectId id);
 
 // tickMsg after tickInterval.
 tui::Cmd tick();

@@ -39,7 +39,7 @@ tui::Cmd quit(model&) {
 // the current one first. It is also how a failed dial is tried again.
 tui::Cmd toggleCompress(model& m) {
     m.compress = !m.compress;
-    return feed::connect(m.url, m.channels, m.compress);
+    return m.connectAnew();
 }
 
 tui::Cmd openHelp(model& m) {

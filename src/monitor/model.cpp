@@ -14,6 +14,10 @@ model::model(std::string url_, feed::ChannelSet channels_) : url(std::move(url_)
     events.reserve(initialRoom);
 }
 
-tui::Cmd model::Init() const { return tui::Cmd::batch({feed::connect(url, channels, compress), feed::tick()}); }
+tui::Cmd model::Init() const {
+    return tui::Cmd::batch({feed::connect(url, channels, compress, currentConnect), feed::tick()});
+}
+
+tui::Cmd model::connectAnew() { return feed::connect(url, channels, compress, ++currentConnect); }
 
 }  // namespace tarnel::monitor

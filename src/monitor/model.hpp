@@ -73,6 +73,8 @@ struct model {
     bool focused = false;
     std::optional<feed::ChannelSet> prevChannels;  // the set saved when focusing began
     bool showHelp = false;
+    // The number of the newest connect built; Init's is 0.
+    feed::ConnectId currentConnect = 0;
 
     // Not state the user sees: where the time comes from, and the colour
     // profile lines and screens are styled for (standard output's unless set).
@@ -92,6 +94,9 @@ struct model {
     tui::Cmd Init() const;
     // Takes one message; returns the changed record and at most one command.
     std::pair<model, tui::Cmd> Update(tui::Msg msg) &&;
+    // The next connect, with the record's url, channels and compression
+    // offer, numbered one past the last: from now on it is the current one.
+    tui::Cmd connectAnew();
 
     // The stored events that pass the channel set, the noise switch and the
     // text filter, oldest first. Borrows from `events`: valid until the

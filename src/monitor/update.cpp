@@ -26,7 +26,7 @@ std::pair<model, tui::Cmd> model::Update(tui::Msg msg) && {
         cmd = feed::reconnectLater();
     } else if (std::any_cast<feed::reconnectMsg>(&msg)) {
         err.reset();
-        cmd = feed::connect(url, channels, compress);
+        cmd = connectAnew();
     }
     return {std::move(*this), std::move(cmd)};
 }

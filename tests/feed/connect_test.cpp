@@ -16,12 +16,19 @@ namespace {
 
 using ws::testing::ServerProcess;
 
+// Numbers for connects as the monitor hands them out: each one past the last,
+// in whatever order the tests run.
+ConnectId nextConnect() {
+    static ConnectId next = 0;
+    return next++;
+}
+
 // What the loop was told, by kind, until the connection was lost or the
 // dial failed.
 std::vector<std::string> playConnection(const std::string& url) {
     auto seen = std::make_shared<std::vector<std::string>>();
     tui::Model model{
-        [url] { return connect(url, parseChannelList("swaps"), true); },
+        [url, id = nextConnect()] { return connect(url, parseChannelList("swaps"), true, id); },
         [seen](tui::Msg msg) {
             if (std::any_cast<connectedMsg>(&msg)) seen->push_back("connected");
             if (const auto* e = std::any_cast<eventMsg>(&msg)) seen->push_back("event " + e->channel);
@@ -69,6 +76,32 @@ TEST(Connect, TheLoopHearsOfTheConnectionBeforeItsEventsAndItsLoss) {
         EXPECT_EQ(playConnection(server.url("/stream?count=2&then=close")), want);
     }
     sched_setaffinity(0, sizeof all, &all);
+}
+
+// Each connect runs on a task of its own, and the task of an older connect
+// may start after a newer one's. It then gives way: it neither cancels the
+// newer connection nor goes on, so the one left is the one asked for last.
+// (Were it to go on, its empty channel set would say so at once.)
+TEST(Connect, AnOlderConnectThatStartsLateGivesWay) {
+    ServerProcess server("feed_server.py");
+    const ConnectId older = nextConnect();
+    const ConnectId newer = nextConnect();
+    const tui::Msg up = connect(server.url("/silent"), parseChannelList("swaps"), true, newer).run();
+    EXPECT_FALSE(up.has_value()) << "the reader says it is connected";
+    const tui::Msg late = connect(server.url("/silent"), parseChannelList("blocks"), true, older).run();
+    EXPECT_FALSE(late.has_value());
+
+    // The newer connection is still the current one: the cancel ends it.
+    cancelConn();
+    const auto closed = server.lineStartingWith("closed");
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(*closed, "closed 1006 ");
+
+    // A connect newer than both goes ahead.
+    const tui::Msg next = connect(server.url("/silent"), parseChannelList("blocks"), true, nextConnect()).run();
+    const auto* failed = std::any_cast<errMsg>(&next);
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->err, noChannelsError);
 }
 
 }  // namespace

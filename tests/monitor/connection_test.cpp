@@ -108,6 +108,24 @@ TEST(Connection, TimersDeliverTheirMessages) {
     EXPECT_EQ(t->at, firedAt);
 }
 
+// Init's connect is number 0; every connect built after it, by z or by a
+// reconnect, is one past the last and the current one from then on.
+TEST(Connection, EveryConnectBuiltIsTheNextNumber) {
+    model m = makeModel();
+    EXPECT_EQ(m.currentConnect, 0);
+    m.Init();
+    EXPECT_EQ(m.currentConnect, 0);
+    EXPECT_EQ(step(m, key("z")).kind(), Kind::task);
+    EXPECT_EQ(m.currentConnect, 1);
+    step(m, feed::disconnectedMsg{});
+    EXPECT_EQ(m.currentConnect, 1) << "a wait is no connect";
+    EXPECT_EQ(step(m, feed::reconnectMsg{}).kind(), Kind::task);
+    EXPECT_EQ(m.currentConnect, 2);
+    step(m, key("p"));
+    step(m, feed::errMsg{"dial tcp: connection refused"});
+    EXPECT_EQ(m.currentConnect, 2);
+}
+
 TEST(Connection, ReconnectingKeepsEventsCountsAndPairs) {
     model m = makeModel();
     step(m, ev("swaps", "new", R"({"tx_id":"AAA","source_asset":"BTC.BTC","target_asset":"ETH.ETH","last_height":9})"));
