@@ -39,8 +39,9 @@ void post(tui::Msg msg) {
 // the order read, all through the one queue, so the loop never sees an event
 // or the loss of a connection before the connection itself. A read that fails
 // because the connection was cancelled (a newer connect, or quit) ends the
-// task silently; any other loss is reported.
-void readerTask(std::shared_ptr<ws::Conn> conn, std::shared_ptr<Context> ctx) {
+// task silently; any other loss is reported with the connect's number, since
+// a connection can also be lost on its own before a newer connect cancels it.
+void readerTask(std::shared_ptr<ws::Conn> conn, std::shared_ptr<Context> ctx, ConnectId id) {
     if (!ctx->done()) post(connectedMsg{});
     std::string message;
     std::string error;
@@ -50,14 +51,15 @@ void readerTask(std::shared_ptr<ws::Conn> conn, std::shared_ptr<Context> ctx) {
         if (!e) continue;
         post(eventMsg{std::move(e->Channel), std::move(e->Type), std::move(e->Data)});
     }
-    if (!ctx->done()) post(disconnectedMsg{});
+    if (!ctx->done()) post(disconnectedMsg{id});
     conn->close(closeNormal, "");
 }
 
 // Cancels the current connection on behalf of connect `id`, unless a newer
 // connect has already started: the tasks of two connects built one after the
 // other may start in either order, and the older one must not replace the
-// newer one's connection: the one left is the one asked for last.
+// newer one's connection: the one left is the one asked for last, and the
+// only one whose loss the loop answers.
 bool takeOver(ConnectId id) {
     Current& c = current();
     std::lock_guard lock(c.mutex);
@@ -102,7 +104,7 @@ tui::Msg dialAndRead(const std::string& url, const ChannelSet& channels, bool co
     // take a connection it was handed down with it.)
     std::shared_ptr<ws::Conn> opened = std::move(dialed.conn);
     try {
-        std::thread(readerTask, opened, conn).detach();
+        std::thread(readerTask, opened, conn, id).detach();
     } catch (const std::system_error& e) {
         conn->cancel();
         opened->close(closeNormal, "");
@@ -129,8 +131,9 @@ tui::Cmd tick() {
     return tui::Cmd::after(tickInterval, [](tui::Cmd::Wall::time_point at) { return tui::Msg{tickMsg{at}}; });
 }
 
-tui::Cmd reconnectLater() {
-    return tui::Cmd::after(reconnectDelay, [](tui::Cmd::Wall::time_point) { return tui::Msg{reconnectMsg{}}; });
+tui::Cmd reconnectLater(ConnectId lost) {
+    return tui::Cmd::after(reconnectDelay,
+                           [lost](tui::Cmd::Wall::time_point) { return tui::Msg{reconnectMsg{lost}}; });
 }
 
 }  // namespace tarnel::feed

@@ -13,7 +13,8 @@
 namespace tarnel::feed {
 
 // Every connect the monitor builds has a number, one more than the one
-// before.
+// before. The reader and the reconnect timer carry their connect's number:
+// news of a connection that a newer connect has replaced is no news.
 using ConnectId = std::int64_t;
 
 // One decoded envelope, heartbeats included.
@@ -28,8 +29,13 @@ struct errMsg {
 };
 struct connectedMsg {};
 // The reader lost its connection without being cancelled.
-struct disconnectedMsg {};
-struct reconnectMsg {};
+struct disconnectedMsg {
+    ConnectId connection = 0;  // the connect that opened it
+};
+// The wait after a loss is over.
+struct reconnectMsg {
+    ConnectId connection = 0;  // the connect whose loss it answers
+};
 struct tickMsg {
     std::chrono::system_clock::time_point at;
 };
@@ -50,8 +56,8 @@ void cancelConn();
 // Cancels the current connection, then dials url with the enabled known
 // channels and the compression offer. A failed dial yields errMsg. Once
 // connected, the reader task posts connectedMsg, then an eventMsg per event,
-// then disconnectedMsg if the connection is lost, in that order. Takes its
-// arguments as values: it never looks at the monitor's record.
+// then disconnectedMsg{id} if the connection is lost, in that order. Takes
+// its arguments as values: it never looks at the monitor's record.
 //
 // Connects run on tasks of their own, in no set order: one that starts after
 // a connect with a higher number has started yields nothing and leaves that
@@ -60,7 +66,7 @@ tui::Cmd connect(std::string url, ChannelSet channels, bool compress, ConnectId 
 
 // tickMsg after tickInterval.
 tui::Cmd tick();
-// reconnectMsg after reconnectDelay.
-tui::Cmd reconnectLater();
+// reconnectMsg{lost} after reconnectDelay.
+tui::Cmd reconnectLater(ConnectId lost);
 
 }  // namespace tarnel::feed

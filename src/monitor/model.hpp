@@ -73,7 +73,8 @@ struct model {
     bool focused = false;
     std::optional<feed::ChannelSet> prevChannels;  // the set saved when focusing began
     bool showHelp = false;
-    // The number of the newest connect built; Init's is 0.
+    // The number of the newest connect built; Init's is 0. Only that
+    // connect's loss starts a wait, and only the wait after it reconnects.
     feed::ConnectId currentConnect = 0;
 
     // Not state the user sees: where the time comes from, and the colour

@@ -20,13 +20,23 @@ std::pair<model, tui::Cmd> model::Update(tui::Msg msg) && {
     } else if (std::any_cast<feed::connectedMsg>(&msg)) {
         connected = true;
         connectedAt = clock.steady();
-    } else if (std::any_cast<feed::disconnectedMsg>(&msg)) {
-        connected = false;
-        err = feed::lostConnectionError;
-        cmd = feed::reconnectLater();
-    } else if (std::any_cast<feed::reconnectMsg>(&msg)) {
-        err.reset();
-        cmd = connectAnew();
+    } else if (const auto* lost = std::any_cast<feed::disconnectedMsg>(&msg)) {
+        // A connection that a newer connect has replaced can still be lost
+        // on its own before that connect cancels it: its loss is old news,
+        // or every replaced connection would start a reconnect cycle of its
+        // own beside the current one.
+        if (lost->connection == currentConnect) {
+            connected = false;
+            err = feed::lostConnectionError;
+            cmd = feed::reconnectLater(currentConnect);
+        }
+    } else if (const auto* wait = std::any_cast<feed::reconnectMsg>(&msg)) {
+        // A connect since the loss (the key z) has already opened what this
+        // wait would open.
+        if (wait->connection == currentConnect) {
+            err.reset();
+            cmd = connectAnew();
+        }
     }
     return {std::move(*this), std::move(cmd)};
 }

@@ -9,6 +9,7 @@ import signal
 import time
 import unittest
 
+import rawws
 from feedserver import BIN, FeedServer, RawServer, envelope
 from tmux import Terminal
 
@@ -172,6 +173,34 @@ class ConnectionCycle(unittest.TestCase):
             self.assertIsNone(server.headers[1].get("Sec-WebSocket-Extensions"))
             term.keys("q")
             term.ended(0)
+
+    def test_z_pressed_hundreds_of_times_leaves_one_reconnect_cycle(self):
+        # The feed upgrades every connection and drops it at once, so each
+        # connection a z opens is often lost before the next z replaces it.
+        # Only the newest connection's loss may start a wait: once the keys
+        # stop, the feed sees one attempt about every two seconds.
+        for drop in ("fin", "reset"):
+            with self.subTest(drop), rawws.Server([(drop,)]) as server, Monitor(100, 30) as term:
+                term.start("-url", server.url())
+                self.assertTrue(server.wait_sessions(1, 10))
+                # One at a time, each connect has the time to come up and be
+                # lost; in bursts, connects overlap and cancel one another.
+                for _ in range(200):
+                    term.keys("z")
+                for _ in range(10):
+                    term.keys(*["z"] * 10)
+                    time.sleep(0.05)
+                pressed = len(server.sessions)
+                time.sleep(1)
+                before = len(server.sessions)
+                time.sleep(6)
+                attempts = len(server.sessions) - before
+                rate = f"{attempts} attempts in 6 s ({pressed} connections while the keys came)"
+                self.assertLessEqual(attempts, 4, rate)
+                self.assertGreaterEqual(attempts, 2, "the cycle goes on: " + rate)
+                term.wait_for("deflate:on")  # 300 presses: an even number
+                term.keys("q")
+                term.ended(0)
 
     def test_over_the_limit_closes_with_1009_and_reconnects(self):
         big = envelope("blocks", "big", "x" * (1 << 20))

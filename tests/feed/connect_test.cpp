@@ -24,19 +24,21 @@ ConnectId nextConnect() {
 }
 
 // What the loop was told, by kind, until the connection was lost or the
-// dial failed.
+// dial failed. A loss names the connect it belongs to.
 std::vector<std::string> playConnection(const std::string& url) {
     auto seen = std::make_shared<std::vector<std::string>>();
+    const ConnectId id = nextConnect();
     tui::Model model{
-        [url, id = nextConnect()] { return connect(url, parseChannelList("swaps"), true, id); },
-        [seen](tui::Msg msg) {
+        [url, id] { return connect(url, parseChannelList("swaps"), true, id); },
+        [seen, id](tui::Msg msg) {
             if (std::any_cast<connectedMsg>(&msg)) seen->push_back("connected");
             if (const auto* e = std::any_cast<eventMsg>(&msg)) seen->push_back("event " + e->channel);
             const auto* failed = std::any_cast<errMsg>(&msg);
             if (failed) seen->push_back("error " + failed->err);
-            if (std::any_cast<disconnectedMsg>(&msg)) seen->push_back("disconnected");
+            const auto* lost = std::any_cast<disconnectedMsg>(&msg);
+            if (lost) seen->push_back(lost->connection == id ? "disconnected" : "disconnected from another");
             // A failed dial ends the play as well: nothing more would come.
-            if (failed || std::any_cast<disconnectedMsg>(&msg)) return tui::Cmd::quit();
+            if (failed || lost) return tui::Cmd::quit();
             return tui::Cmd();
         },
         [] { return std::string(); },
@@ -80,8 +82,9 @@ TEST(Connect, TheLoopHearsOfTheConnectionBeforeItsEventsAndItsLoss) {
 
 // Each connect runs on a task of its own, and the task of an older connect
 // may start after a newer one's. It then gives way: it neither cancels the
-// newer connection nor goes on, so the one left is the one asked for last.
-// (Were it to go on, its empty channel set would say so at once.)
+// newer connection nor goes on, so the one left is the one asked for last,
+// the only one whose loss the monitor answers. (Were it to go on, its empty
+// channel set would say so at once.)
 TEST(Connect, AnOlderConnectThatStartsLateGivesWay) {
     ServerProcess server("feed_server.py");
     const ConnectId older = nextConnect();
