@@ -1,5 +1,6 @@
 #include "render/swap_pairs.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <exception>
@@ -36,6 +37,13 @@ std::uint64_t mix(std::uint64_t h, std::uint64_t word) {
     return h ^ (h >> 29);
 }
 
+// Text into an entry's room, which the caller has checked it fits; its size.
+// An empty view's data may be null, which memcpy must not be given.
+std::uint8_t put(char* room, std::string_view text) {
+    if (!text.empty()) std::memcpy(room, text.data(), text.size());
+    return static_cast<std::uint8_t>(text.size());
+}
+
 }  // namespace
 
 SwapPairs::SwapPairs(std::size_t capacity) : capacity_(capacity), seed_(processSeed()) {}
@@ -59,7 +67,12 @@ SwapPairs& SwapPairs::operator=(SwapPairs&& other) noexcept {
     return *this;
 }
 
-std::uint64_t SwapPairs::hashOf(std::string_view txId) const {
+static_assert(SwapPairs::maxIdBytes <= UINT8_MAX && SwapPairs::maxPairBytes <= UINT8_MAX,
+              "an entry keeps its sizes in a byte each");
+
+// 32 bits, kept in each entry: the home slot of every table that 32-bit
+// indices can fill, and a first test before the ids are compared.
+std::uint32_t SwapPairs::hashOf(std::string_view txId) const {
     std::uint64_t h = seed_ ^ (txId.size() * multiplier);
     const char* p = txId.data();
     std::size_t n = txId.size();
@@ -73,53 +86,53 @@ std::uint64_t SwapPairs::hashOf(std::string_view txId) const {
         std::memcpy(&word, p, n);
         h = mix(h, word);
     }
-    return mix(h, seed_);
+    h = mix(h, seed_);
+    return static_cast<std::uint32_t>(h ^ (h >> 32));
 }
 
-std::size_t SwapPairs::find(std::string_view txId, std::uint64_t hash) const {
+std::size_t SwapPairs::find(std::string_view txId, std::uint32_t hash) const {
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
         const std::uint32_t e = slots_[slot];
         if (e == none) return slot;
-        if (entries_[e].hash == hash && entries_[e].txId == txId) return slot;
+        if (entries_[e].hash == hash && entries_[e].idText() == txId) return slot;
     }
 }
 
 std::optional<std::string_view> SwapPairs::get(std::string_view txId) const {
-    if (size_ == 0) return std::nullopt;
+    // An id too long to be kept is not hashed: it may be a megabyte.
+    if (size_ == 0 || txId.size() > maxIdBytes) return std::nullopt;
     const std::uint32_t e = slots_[find(txId, hashOf(txId))];
     if (e == none) return std::nullopt;
-    return entries_[e].pair;
+    return entries_[e].pairText();
 }
 
 void SwapPairs::set(std::string_view txId, std::string_view pair) {
-    if (capacity_ == 0) return;
+    if (capacity_ == 0 || txId.size() > maxIdBytes) return;
+    if (pair.size() > maxPairBytes) {
+        remove(txId);
+        return;
+    }
     if (slots_.empty()) grow();
-    const std::uint64_t hash = hashOf(txId);
+    const std::uint32_t hash = hashOf(txId);
     std::size_t slot = find(txId, hash);
     std::uint32_t e = slots_[slot];
     if (e != none) {
-        entries_[e].pair.assign(pair);
+        entries_[e].pairSize = put(entries_[e].pair, pair);
         if (e == newest_) return;
         unlink(e);
     } else {
         if (size_ == capacity_) {
-            erase(find(entries_[oldest_].txId, entries_[oldest_].hash));
+            erase(find(entries_[oldest_].idText(), entries_[oldest_].hash));
             slot = find(txId, hash);
         } else if (2 * (size_ + 1) > slots_.size()) {
             grow();
             slot = find(txId, hash);
         }
-        if (free_ != none) {
-            e = free_;
-            free_ = entries_[e].newer;
-        } else {
-            e = static_cast<std::uint32_t>(entries_.size());
-            entries_.emplace_back();
-        }
+        e = newEntry();
         Entry& entry = entries_[e];
-        entry.txId.assign(txId);
-        entry.pair.assign(pair);
+        entry.idSize = put(entry.id, txId);
+        entry.pairSize = put(entry.pair, pair);
         entry.hash = hash;
         slots_[slot] = e;
         ++size_;
@@ -132,8 +145,22 @@ void SwapPairs::set(std::string_view txId, std::string_view pair) {
     if (oldest_ == none) oldest_ = e;
 }
 
+// A free entry, or a new one. The room grows by doubling up to the
+// capacity and never past it: a full memory holds exactly `capacity` entries.
+std::uint32_t SwapPairs::newEntry() {
+    if (free_ != none) {
+        const std::uint32_t e = free_;
+        free_ = entries_[e].newer;
+        return e;
+    }
+    if (entries_.size() == entries_.capacity())
+        entries_.reserve(std::min(capacity_, std::max<std::size_t>(64, 2 * entries_.size())));
+    entries_.emplace_back();
+    return static_cast<std::uint32_t>(entries_.size() - 1);
+}
+
 void SwapPairs::remove(std::string_view txId) {
-    if (size_ == 0) return;
+    if (size_ == 0 || txId.size() > maxIdBytes) return;
     const std::size_t slot = find(txId, hashOf(txId));
     if (slots_[slot] != none) erase(slot);
 }

@@ -110,6 +110,37 @@ class Blowups(unittest.TestCase):
         self.assertIn("A" * 100_000 + " " * 100_000, lines[1])
         self.assertLess(rss, 64 * 1024, f"peak resident memory {rss} KiB")
 
+    def test_swaps_with_megabyte_ids_are_shown_and_not_remembered(self):
+        # Real ids are 64 hex characters. 300 swaps whose ids are each a
+        # megabyte of one letter behind a number: about 300 KB once deflated,
+        # 300 MB of ids once inflated, which the pair memory must not keep.
+        def big(n):
+            return f"{n:08d}" + "F" * 1_000_000
+
+        def script(_):
+            # Made as they are sent: the test's own memory stays small, and so
+            # does what the program's process has of it before it starts.
+            for n in range(300):
+                yield envelope("swaps", "new", {"tx_id": big(n), "source_asset": "BTC.BTC", "target_asset": "ETH.ETH"})
+            # A later event of such a swap finds nothing remembered; a swap of
+            # a real id still is.
+            yield envelope("swaps", "update", {"tx_id": big(299), "count": 1, "quantity": 2})
+            real = "9F3A1C2B" * 8
+            yield envelope("swaps", "new", {"tx_id": real, "source_asset": "BTC.BTC", "target_asset": "ETH.ETH"})
+            yield envelope("swaps", "update", {"tx_id": real, "count": 1, "quantity": 2})
+
+        with FeedServer(script) as server:
+            status, out, rss = peak_rss_kb(["-raw", "-url", server.url()], timeout=300)
+        self.assertEqual(status, 0)
+        self.assertLess(rss, 64 * 1024, f"peak resident memory {rss} KiB")
+        lines = lines_of(out.decode())
+        self.assertEqual(len(lines), 303)
+        pair = "BTC -> ETH" + " " * 10
+        for n, line in enumerate(lines[:300]):
+            self.assertEqual(line[9:], f"swaps    new       {n:08d}  {pair}  deposit=0")
+        self.assertEqual(lines[300][9:], "swaps    update    00000299  ? -> ?" + " " * 14 + "    1/2     50%")
+        self.assertEqual(lines[302][9:], "swaps    update    9F3A1C2B  " + pair + "    1/2     50%")
+
     def test_a_memo_of_many_members_is_summarised(self):
         members = ",".join(f'"k{i}":0' for i in range(70_000))
         # Not a deposit: the object is summarised member by member.

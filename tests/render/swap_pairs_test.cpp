@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <list>
 #include <optional>
 #include <random>
@@ -79,6 +80,66 @@ TEST(SwapPairs, DefaultCapacityHoldsTwentyThousand) {
     EXPECT_FALSE(pairs.get(id(0)));
     EXPECT_TRUE(pairs.get(id(1)));
     EXPECT_TRUE(pairs.get(id(20000)));
+}
+
+TEST(SwapPairs, IdsAndPairsPastTheirBoundsAreNotKept) {
+    const std::string atId(SwapPairs::maxIdBytes, 'i'), overId = atId + "i";
+    const std::string atPair(SwapPairs::maxPairBytes, 'p'), overPair = atPair + "p";
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> writes;  // id, pair
+        std::string id;
+        std::string expected;  // "-" when absent
+        std::size_t size;
+    } cases[] = {
+        {"an id at its bound is kept", {{atId, "A -> B"}}, atId, "A -> B", 1},
+        {"one byte more is not", {{overId, "A -> B"}}, overId, "-", 0},
+        {"nor is that id cut to the bound", {{overId, "A -> B"}}, atId, "-", 0},
+        {"a pair at its bound is kept", {{"T", atPair}}, "T", atPair, 1},
+        {"one byte more is not", {{"T", overPair}}, "T", "-", 0},
+        {"a pair too long leaves nothing where one was", {{"T", "A -> B"}, {"U", "C -> D"}, {"T", overPair}}, "T", "-", 1},
+        {"and a pair that fits is kept again", {{"T", "A -> B"}, {"T", overPair}, {"T", "C -> D"}}, "T", "C -> D", 1},
+        {"an id too long leaves the one at the bound", {{atId, "A -> B"}, {overId, "C -> D"}}, atId, "A -> B", 1},
+    };
+    for (const Case& c : cases) {
+        SwapPairs pairs;
+        for (const auto& [id, pair] : c.writes) pairs.set(id, pair);
+        const auto got = pairs.get(c.id);
+        EXPECT_EQ(got ? std::string(*got) : "-", c.expected) << c.what;
+        EXPECT_EQ(pairs.size(), c.size) << c.what;
+        pairs.remove(overId);  // never there: nothing happens
+        EXPECT_EQ(pairs.size(), c.size) << c.what;
+    }
+}
+
+// The feed decides how long ids and pairs are; the memory's bytes must not
+// follow. Measured while it fills to its cap and keeps turning over.
+TEST(SwapPairs, AFullMemoryHoldsUnderFourMiBWhateverTheFeedSends) {
+    struct Case {
+        const char* what;
+        std::size_t idBytes, pairBytes;
+    } cases[] = {
+        {"ids and pairs at their bounds", SwapPairs::maxIdBytes, SwapPairs::maxPairBytes},
+        {"ids of 4 KiB", 4096, 10},
+        {"pairs of 4 KiB", 64, 4096},
+    };
+    for (const Case& c : cases) {
+        const std::size_t before = testing::bytesInUse();
+        std::size_t peak = 0;
+        {
+            SwapPairs pairs;
+            std::string id(c.idBytes, 'F');
+            const std::string pair(c.pairBytes, 'p');
+            for (std::size_t i = 0; i < SwapPairs::defaultCapacity + 2000; ++i) {
+                const std::string n = std::to_string(i);
+                id.replace(0, n.size(), n);
+                pairs.set(id, pair);
+                peak = std::max(peak, testing::bytesInUse() - before);
+            }
+        }
+        EXPECT_LE(peak, std::size_t{4} << 20) << c.what;
+        EXPECT_EQ(testing::bytesInUse(), before) << c.what;
+    }
 }
 
 TEST(SwapPairs, CapacityZeroKeepsNothing) {
