@@ -3,8 +3,10 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "lib/style/style.hpp"
 #include "lib/text/base64.hpp"
@@ -49,6 +51,32 @@ void BM_Render(benchmark::State& state) {
     state.SetLabel(std::string(sample.channel) + (profile == Profile::none ? " plain" : " 256"));
 }
 BENCHMARK(BM_Render)->ArgsProduct({{0, 1, 2, 3, 4, 5}, {int(Profile::none), int(Profile::ansi256)}});
+
+// The swap pair memory at its cap, turning over as a busy feed turns it:
+// each step writes a new swap (the oldest write leaves), looks up one in
+// flight, and every fourth removes one that completed. Ids of 64 hex
+// characters, as the feed's; the peer is a swaps line rendered (above).
+void BM_SwapPairsAtTheCap(benchmark::State& state) {
+    constexpr std::size_t cap = tarnel::render::SwapPairs::defaultCapacity;
+    std::vector<std::string> ids(4 * cap);
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        char id[65];
+        std::snprintf(id, sizeof id, "%016zX%048zX", i * 0x9E3779B97F4A7C15u, i);
+        ids[i] = id;
+    }
+    tarnel::render::SwapPairs pairs;
+    std::size_t next = 0;
+    for (; next < cap; ++next) pairs.set(ids[next], "BTC -> USDC");
+    for (auto _ : state) {
+        const std::size_t at = next % ids.size();
+        pairs.set(ids[at], "BTC -> USDC");
+        benchmark::DoNotOptimize(pairs.get(ids[(at + ids.size() - cap / 2) % ids.size()]));
+        if (next % 4 == 0) pairs.remove(ids[(at + ids.size() - cap / 4) % ids.size()]);
+        ++next;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_SwapPairsAtTheCap);
 
 // The piece every column goes through: one short line into a buffer.
 void BM_StyleLine(benchmark::State& state) {
