@@ -16,11 +16,14 @@ from test_monitor import Monitor
 # Title (OSC 0 and 2, ended by BEL and by ST), clipboard (OSC 52), a colour
 # the program never uses (a background), a bell, the C1 forms of CSI, OSC
 # and ST, a full reset, a leave of the alternate screen, a cursor move, a
-# device control string, the cursor hidden, DEL, NUL, and the blanks that
-# would forge or overwrite a line.
+# device control string, the cursor hidden, DEL, NUL, the blanks that
+# would forge or overwrite a line, and the characters that reorder a line
+# or break it on the screen: bidirectional embeddings, overrides, isolates
+# and marks, and the line and paragraph separators.
+BIDI = ("\u202a\u202b\u202c\u202d\u202e" "\u2066\u2067\u2068\u2069" "\u200e\u200f\u061c" "\u2028\u2029")
 NASTY = ("\x1b[48;5;196m\x1b[0;31;5;8m" "\x1b]0;owned\x07" "\x1b]2;owned2\x1b\\" "\x1b]52;c;b3duZWQ=\x07" "\x07"
          "\u009b1;31m" "\u009d0;c1title\u009c" "\x1bc" "\x1b[?1049l" "\x1b[5;1H" "\x1bP+q544e\x1b\\" "\x1b[?25l"
-         "\x7f\x00" "\t\r\n" "\x1b")
+         "\x7f\x00" "\t\r\n" + BIDI + "\x1b")
 TITLE = "tarnel-untouched"
 
 
@@ -40,6 +43,8 @@ def events(nasty, ascii_only):
     pool = {"asset": n, "balance_rune": n, "balance_asset": n, "status": n, "pool_apy": n}
     chain = {"chain": n, "halted": n, "gas_rate": n, "gas_rate_units": n, "address": n, "outbound_fee": n}
     memo = n.encode("utf-8")
+    # The same as JSON escapes, which a memo's JSON object decodes.
+    escaped = json.dumps(n)[1:-1].replace("\x7f", "\\u007f").encode()
     items = [
         ("swaps", "snapshot", [swap, dict(swap, tx_id=n)]),
         ("swaps", "new", swap),
@@ -58,6 +63,7 @@ def events(nasty, ascii_only):
         ("mempool", "new_tx", tx(memo)),
         ("mempool", "new_tx", tx(b"=:ETH." + memo + b":0x" + memo, "/types.MsgSwap")),
         ("mempool", "new_tx", tx(b'{"' + memo + b'":1}', "/types.MsgExecuteContract")),
+        ("mempool", "new_tx", tx(b'{"' + escaped + b'":{"' + escaped + b'":"' + escaped + b'"}}', "/types.MsgX")),
         ("mempool", "new_tx", tx(b"SWAP:" + memo, n)),
         ("mempool", "new_tx", {"tx": n}),
         ("mempool", "new_tx", {"tx": "Cg" + n}),
@@ -83,7 +89,7 @@ OWN_SGR = rb"\x1b\[(?:0|1|(?:1;)?(?:3[0-7]|9[0-7]|38;5;\d{1,3}))m"
 # What the monitor adds: the alternate screen, cursor shown and hidden, line
 # wrap, bracketed paste, home, cursor to a row, erase line and below.
 OWN_SCREEN = rb"\x1b\[\?(?:1049|25|7|2004)[hl]|\x1b\[H|\x1b\[2J|\x1b\[\d+;1H|\x1b\[2?K|\x1b\[J"
-CONTROL = re.compile(rb"[\x00-\x1f\x7f]|\xc2[\x80-\x9f]")
+CONTROL = re.compile(rb"[\x00-\x1f\x7f]|\xc2[\x80-\x9f]|\xd8\x9c|\xe2\x80[\x8e\x8f\xa8-\xae]|\xe2\x81[\xa6-\xa9]")
 
 
 def foreign(written, own):

@@ -93,6 +93,20 @@ TEST(Controls, FeedTextCannotCarryControlSequences) {
         {"\x9B", "\x9B"},                   // a stray byte is not a character at all
         {"\xC2\x80x\xC2\x9F", fffd + "x" + fffd},  // both ends of the C1 range
         {"end\xC2", "end\xC2"},             // a lead byte with nothing after it
+        // Characters that reorder the line or break it on the screen: the
+        // bidirectional controls at each end of their ranges and between,
+        // and the line and paragraph separators.
+        {"a\u202Ab\u202Bc\u202Cd\u202De\u202Ef", "a" + fffd + "b" + fffd + "c" + fffd + "d" + fffd + "e" + fffd + "f"},
+        {"\u2066\u2067\u2068\u2069", fffd + fffd + fffd + fffd},
+        {"\u200E\u200F\u061C", fffd + fffd + fffd},
+        {"line\u2028para\u2029", "line" + fffd + "para" + fffd},
+        // Their neighbours are characters like any other.
+        {"\u2027\u202F\u2065\u206A", "\u2027\u202F\u2065\u206A"},
+        {"\u061B\u061D\u200D\u2010", "\u061B\u061D\u200D\u2010"},
+        // Cut short, one is no character at all.
+        {"x\xE2\x80", "x\xE2\x80"},
+        {"\xE2\x81x", "\xE2\x81x"},
+        {"\xD8", "\xD8"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(sanitize(c.in), c.out);
@@ -100,6 +114,11 @@ TEST(Controls, FeedTextCannotCarryControlSequences) {
         std::string appended = "kept ";
         appendSanitized(appended, c.in);
         EXPECT_EQ(appended, "kept " + c.out);
+        std::string inPlace = "kept " + c.in;
+        sanitizeFrom(inPlace, 5);
+        EXPECT_EQ(inPlace, "kept " + c.out);
+        // One code point for one: widths stay as they were.
+        EXPECT_EQ(codePoints(c.out), codePoints(c.in)) << c.in;
     }
 }
 
@@ -109,7 +128,8 @@ TEST(Controls, WordAtATimeChecksAgreeWithByteByByte) {
     // the eight-byte steps of isClean and codePoints meet it in each lane and
     // at each end.
     const std::vector<std::string> awkward = {std::string(1, '\0'), "\x1f", "\x7f", "\x80", "\xc2\x9b",
-                                              "\xc2\xa0", "\xe2\x82", "\xf0\x9f\x98\x80", "\t", " ", "~"};
+                                              "\xc2\xa0", "\xe2\x82", "\xf0\x9f\x98\x80", "\t", " ", "~",
+                                              "\u202e", "\u2069", "\u061c", "\u2029", "\u202f", "\xe2\x80"};
     for (const std::string& bad : awkward) {
         for (std::size_t at = 0; at <= 18; ++at) {
             const std::string s = std::string(at, 'a') + bad + std::string(18 - at, 'b');
@@ -117,10 +137,11 @@ TEST(Controls, WordAtATimeChecksAgreeWithByteByByte) {
             for (std::size_t i = 0; i < s.size(); i += decodeAt(s, i).length) ++points;
             EXPECT_EQ(codePoints(s), points) << at;
             bool clean = true;
-            for (std::size_t i = 0; i < s.size(); ++i) {
-                const auto b = static_cast<unsigned char>(s[i]);
-                const bool c1 = b == 0xC2 && i + 1 < s.size() && (static_cast<unsigned char>(s[i + 1]) & 0xE0) == 0x80;
-                if (b < 0x20 || b == 0x7F || c1) clean = false;
+            for (std::size_t i = 0; i < s.size(); i += decodeAt(s, i).length) {
+                const char32_t c = decodeAt(s, i).codePoint;
+                if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
+                    (c >= 0x2028 && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069))
+                    clean = false;
             }
             EXPECT_EQ(isClean(s), clean) << at;
         }
