@@ -5,7 +5,6 @@
 
 #include "lib/json/value.hpp"
 #include "lib/text/utf8.hpp"
-#include "lib/text/controls.hpp"
 #include "render/memo.hpp"
 
 namespace tarnel::render {
@@ -73,7 +72,9 @@ std::string compactJSON(std::string_view textIn) {
             }
         }
     }
-    return text::sanitize(out);
+    // Decoded names may hold controls: text in, text out, scrubbed where it
+    // is shown, after it is cut.
+    return out;
 }
 
 }  // namespace tarnel::render

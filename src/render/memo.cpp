@@ -227,13 +227,15 @@ void appendSummary(std::string& out, std::string_view decoded, char* slots, std:
             return;
         }
         appendTypeColumn(out, type);
+        // Cut on the text as it came and scrubbed after: a control that
+        // became U+FFFD first would take three bytes of the room, and a cut
+        // could split it. (Only a JSON detail can hold one: the runs are
+        // printable ASCII.)
         const std::string_view d = details.text();
-        if (d.size() > detailsRoom) {
-            out += d.substr(0, detailsRoom - 3);
-            out += "...";
-        } else {
-            out += d;
-        }
+        const std::size_t start = out.size();
+        out += d.size() > detailsRoom ? d.substr(0, detailsRoom - 3) : d;
+        text::sanitizeFrom(out, start);
+        if (d.size() > detailsRoom) out += "...";
         return;
     }
     // With neither memo nor type, the words: every run that is no protobuf

@@ -39,7 +39,8 @@ bool isTCMemo(std::string_view text);
 std::string_view cleanMemo(std::string_view text);
 bool looksLikeContract(std::string_view text);
 // {"k":{"a":"1","b":2}} → "k  a=1 b=2"; the text itself when it is not a
-// non-empty JSON object.
+// non-empty JSON object. Names are decoded and may hold controls: the
+// result is feed text, to be cut and then scrubbed like any other.
 std::string compactJSON(std::string_view text);
 
 // True when the summary names a type of noisyMsgTypes anywhere.

@@ -3,9 +3,10 @@
 import base64
 import json
 import re
+import subprocess
 import unittest
 
-from feedserver import FeedServer, run, run_on_terminal
+from feedserver import BIN, FeedServer, run, run_on_terminal
 
 
 def envelope(channel, typ, data):
@@ -49,6 +50,23 @@ class SwapLife(unittest.TestCase):
 
 def tx_of(*runs):
     return base64.b64encode(b"\x0a" + b"\x12\x01".join(r.encode() for r in runs) + b"\x12").decode()
+
+
+class PendingDetails(unittest.TestCase):
+    def test_a_detail_is_cut_before_its_controls_are_scrubbed(self):
+        # A memo's JSON object whose name decodes to controls: each takes one
+        # byte of the details' 100 and shows as one U+FFFD, whole.
+        def names(n):
+            return {"tx": tx_of("/types.MsgX", '{"' + "\\u0001" * n + '":1}')}
+        script = [envelope("mempool", "new_tx", names(40)), envelope("mempool", "new_tx", names(101))]
+        with FeedServer(script) as server:
+            p = subprocess.run([BIN, "-raw", "-url", server.url()], capture_output=True, timeout=60)
+        self.assertEqual((p.returncode, p.stderr), (0, b""))
+        # Strictly: a cut that split a U+FFFD would leave bytes that are not UTF-8.
+        self.assertEqual(bodies(p.stdout.decode("utf-8")), [
+            "mempool  new       MsgX                   " + "\ufffd" * 40,
+            "mempool  new       MsgX                   " + "\ufffd" * 97 + "...",
+        ])
 
 
 class EveryChannel(unittest.TestCase):

@@ -92,7 +92,9 @@ std::string referenceSummary(const std::string& tx) {
         }
         std::string joined;
         for (const std::string& d : details) joined += (joined.empty() ? "" : "  ") + d;
-        if (joined.size() > 100) joined = joined.substr(0, 97) + "...";
+        // Cut first, then scrubbed: a JSON detail's decoded names may hold
+        // controls.
+        joined = joined.size() > 100 ? text::sanitize(joined.substr(0, 97)) + "..." : text::sanitize(joined);
         return joined.empty() ? type : typed(type, joined);
     }
     std::string words;
@@ -111,7 +113,7 @@ std::string randomTx(std::mt19937& rng) {
         "/types.MsgDeposit", "/cosmos.bank.v1beta1.MsgSend", "/types.MsgObservedTxIn", "MsgSwap.x", "rune",
         "150000000", "12", "=:ETH.ETH:0xabc:0/1/0", "*SWAP:BTC.BTC:bc1q", "+:", "s=:x", "thor1abcdefgh",
         "bc1qxyzw", "0xDEADBEEF", "ETH.USDC-0X1234", ".a-b", "PubKey", "secp256k1", "hello world", "a.b.c",
-        "x{\"swap\":{\"limit\":\"100\"}}yz", "{\"a\":1}", "{broken", "ok}{\"late\":2", "ab", "abc", "abcd", "hello:world",
+        "x{\"swap\":{\"limit\":\"100\"}}yz", "{\"a\":1}", "{\"\\u0001\\u202e\\n" + std::string(40, 'n') + "\":{\"k\\t\":\"v\"}}", "{broken", "ok}{\"late\":2", "ab", "abc", "abcd", "hello:world",
         "path/to", "LOAN+:x", "~:y", "$+:z", std::string(60, 'w'), std::string(130, 'v'), "noop", "q.r.s.t.u.v"};
     std::string bytes;
     const int n = static_cast<int>(rng() % 12);

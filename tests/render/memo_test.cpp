@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "lib/text/base64.hpp"
+#include "lib/text/utf8.hpp"
 #include "render/memo.hpp"
 
 namespace tarnel::render {
@@ -50,6 +51,8 @@ TEST(DecodeMemo, WorkedSummaries) {
         {"type URL ending in a dot names none", {"MsgSwap.x", "/types.MsgDeposit.", "hello"}, "MsgSwap.x | hello"},
         {"rune as last run", {"/cosmos.bank.v1beta1.MsgSend", "thor1abcdef", "rune"}, pad("MsgSend") + "thor1abcdef"},
         {"contracts are no details", {"/types.MsgX", "ETH.USDC-0xABCDEF", ".a-bcdefg", "bc1qabcdef"}, pad("MsgX") + "bc1qabcdef"},
+        {"decoded JSON names cannot break the line", {"/types.MsgX", R"({"a\nb":{"x\ty":"1\r2"}})"},
+         pad("MsgX") + "a b  x y=1\\r2"},
     };
     for (const auto& c : cases) EXPECT_EQ(decodeMemo(txOf(c.runs), style::Profile::none), c.summary) << c.name;
 }
@@ -66,6 +69,36 @@ TEST(DecodeMemo, LengthsOfDetailsAndWords) {
     const std::string words = decodeMemo(txOf({std::string(70, 'w'), std::string(77, 'v')}), style::Profile::none);
     EXPECT_EQ(words.size(), 120u);
     EXPECT_EQ(words.substr(70, 3), " | ");
+}
+
+// A JSON detail whose decoded name holds controls takes as many bytes of
+// the details' 100 as the same name of plain letters, and is cut at the same
+// place: each control is then one U+FFFD, never split by the cut.
+TEST(DecodeMemo, DetailsAreCutBeforeTheirControlsAreScrubbed) {
+    const std::string fffd = "\xEF\xBF\xBD";
+    struct Case {
+        const char* what;
+        std::string name;  // 'c' a control (written \u0001), 'x' a letter
+    } cases[] = {
+        {"40 controls, whole", std::string(40, 'c')},
+        {"100 controls, whole", std::string(100, 'c')},
+        {"101 controls, cut to 97", std::string(101, 'c')},
+        {"letters, then controls across the cut", std::string(16, 'x') + std::string(104, 'c')},
+        {"one control just before the cut", std::string(96, 'x') + "c" + std::string(23, 'x')},
+        {"one control just after it", std::string(97, 'x') + "c" + std::string(22, 'x')},
+    };
+    for (const Case& c : cases) {
+        std::string escaped, shown;
+        const std::size_t kept = c.name.size() > 100 ? 97 : c.name.size();
+        for (std::size_t i = 0; i < c.name.size(); ++i) {
+            escaped += c.name[i] == 'c' ? "\\u0001" : "x";
+            if (i < kept) shown += c.name[i] == 'c' ? fffd : "x";
+        }
+        if (c.name.size() > 100) shown += "...";
+        const std::string summary = decodeMemo(txOf({"/types.MsgX", "{\"" + escaped + "\":1}"}), style::Profile::none);
+        EXPECT_EQ(summary, pad("MsgX") + shown) << c.what;
+        EXPECT_TRUE(text::validUtf8(summary)) << c.what;
+    }
 }
 
 TEST(DecodeMemo, RunsEndAtEveryByteOutsidePrintableASCII) {
@@ -127,7 +160,8 @@ TEST(MemoHelpers, Tables) {
         {R"({})", "{}"},
         {R"([1])", "[1]"},
         {R"({"a":)", R"({"a":)"},
-        {R"({"a\nb":{"x\ty":"1\r2"}})", "a b  x y=1\\r2"},  // decoded names cannot break the line
+        // Decoded names are text as the feed sent it: the summary scrubs them.
+        {R"({"a\nb":{"x\ty":"1\r2"}})", "a\nb  x\ty=1\\r2"},
     };
     for (const auto& c : compacts) EXPECT_EQ(compactJSON(c.in), c.out) << c.in;
 }
