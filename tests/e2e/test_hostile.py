@@ -155,6 +155,25 @@ class Blowups(unittest.TestCase):
         self.assertIn(" blocks   after", lines[1])
 
 
+class DeepPayloads(unittest.TestCase):
+    def test_a_payload_nests_one_level_less_than_the_message_in_any_layout(self):
+        # The envelope is a level of its own: of 10,000 levels in all, its
+        # payload has 9,999, whether the message is laid out as the feed
+        # writes it or otherwise.
+        layouts = {"compact": '{{"channel":"blocks","type":"{}","data":{}}}',
+                   "spaced": '{{"channel": "blocks", "type": "{}", "data": {} }}'}
+        script = []
+        for name, layout in layouts.items():
+            for depth in (9_999, 10_000):
+                script.append(layout.format(f"{name}{depth}", "[" * depth + "]" * depth))
+        script.append(envelope("blocks", "end", {}))
+        with FeedServer(script) as server:
+            status, out, err = run(["-raw", "-url", server.url()])
+        self.assertEqual((status, err), (0, ""))
+        self.assertEqual([line[9:] for line in lines_of(out)],
+                         ["blocks   compact9999 " + "[" * 80, "blocks   spaced9999 " + "[" * 80, "blocks   end       {}"])
+
+
 def pipe_bytes(fd):
     buf = bytearray(4)
     fcntl.ioctl(fd, termios.FIONREAD, buf)

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
 #include "feed/channels.hpp"
 #include "feed/dial.hpp"
 #include "feed/event.hpp"
+#include "lib/json/value.hpp"
 
 namespace tarnel::feed {
 namespace {
@@ -79,6 +83,41 @@ TEST(Event, DecodesTheEnvelope) {
         EXPECT_EQ(e->Channel, c.e.Channel) << c.message;
         EXPECT_EQ(e->Type, c.e.Type) << c.message;
         EXPECT_EQ(e->Data, c.e.Data) << c.message;
+    }
+}
+
+// The envelope is one level of nesting: its payload may have the rest,
+// whichever way the message is laid out.
+TEST(Event, APayloadNestsOneLevelLessThanTheMessage) {
+    const auto arrays = [](int depth) {
+        return std::string(static_cast<std::size_t>(depth), '[') + std::string(static_cast<std::size_t>(depth), ']');
+    };
+    const auto objects = [](int depth) {
+        std::string s;
+        for (int i = 1; i < depth; ++i) s += R"({"a":)";
+        return s + "{}" + std::string(static_cast<std::size_t>(depth - 1), '}');
+    };
+    const int most = json::maxDepth - 1;
+    struct Layout {
+        const char* what;
+        std::string before, after;
+    } layouts[] = {
+        {"the feed's own", R"({"channel":"swaps","type":"update","data":)", "}"},
+        {"spaced", R"({"channel": "swaps", "type": "update", "data": )", " }"},
+        {"reordered", R"({"data":)", R"(,"channel":"swaps","type":"update"})"},
+    };
+    for (const Layout& l : layouts) {
+        for (const auto& [payload, ok] : {std::pair{arrays(most), true}, std::pair{arrays(most + 1), false},
+                                          std::pair{objects(most), true}, std::pair{objects(most + 1), false}}) {
+            const std::string message = l.before + payload + l.after;
+            const auto e = decodeEvent(message);
+            EXPECT_EQ(e.has_value(), ok) << l.what << ", " << payload.substr(0, 8) << " of " << payload.size();
+            eventView v;
+            EXPECT_EQ(decodeEventView(message, v), ok) << l.what << ", " << payload.substr(0, 8) << " of " << payload.size();
+            if (e) {
+                EXPECT_EQ(e->Data, payload) << l.what;
+            }
+        }
     }
 }
 

@@ -212,10 +212,12 @@ inline const char* scanScalar(const char* p, const char* end, bool& plain) {
     }
 }
 
-// Scans exactly one value with only white space around it. On success sets
-// `value` to the value's bytes (white space excluded) and returns true.
+// Scans exactly one value with only white space around it, nested at most
+// `levels` deep (up to maxDepth: fewer for a value cut from a container,
+// which is a level of its own). On success sets `value` to the value's
+// bytes (white space excluded) and returns true.
 template <class Sink>
-bool walk(std::string_view doc, Sink& sink, std::string_view& value) {
+bool walk(std::string_view doc, Sink& sink, std::string_view& value, int levels = maxDepth) {
     const char* p = doc.data();
     const char* const end = p + doc.size();
 
@@ -250,7 +252,7 @@ bool walk(std::string_view doc, Sink& sink, std::string_view& value) {
                 if (p >= end) return false;
                 const char c = *p;
                 if (c == '{' || c == '[') {
-                    if (depth == static_cast<unsigned>(maxDepth)) return false;
+                    if (depth >= static_cast<unsigned>(levels)) return false;
                     const bool object = c == '{';
                     push(object);
                     sink.open(p);

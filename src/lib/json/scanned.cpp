@@ -37,7 +37,7 @@ bool scanFlatObject(std::string_view doc, std::vector<Member>& members) {
 
 }  // namespace
 
-bool Scanned::scan(std::string_view doc) {
+bool Scanned::scanNested(std::string_view doc, int levels) {
     clear();
     bytes_ = doc;
     if (scanFlatObject(doc, members_)) {
@@ -66,7 +66,7 @@ bool Scanned::scan(std::string_view doc) {
     } sink{{nullptr, 1, {}, nullptr}, &members_};
 
     std::string_view raw;
-    if (!detail::walk(doc, sink, raw)) {
+    if (!detail::walk(doc, sink, raw, levels)) {
         members_.clear();
         valid_ = false;
         return false;

@@ -29,11 +29,13 @@ public:
     // Exactly one JSON value with only white space around it: true, and the
     // value and its members as found. Anything else: false, kind null, no
     // members; the bytes are kept all the same.
-    bool scan(std::string_view doc);
+    bool scan(std::string_view doc) { return scanNested(doc, maxDepth); }
     // The same for a member's value cut from its object, white space around
     // it allowed; bytes() is then the value's own, as an envelope gives it.
+    // The object is a level of its own: the value nests at most maxDepth - 1
+    // levels, as it may when the whole object is scanned.
     bool scanMember(std::string_view value) {
-        if (!scan(value)) return false;
+        if (!scanNested(value, maxDepth - 1)) return false;
         bytes_ = value_.raw;
         return true;
     }
@@ -61,6 +63,9 @@ public:
 
 private:
     friend class Record;  // fills one from inside an envelope's scan
+
+    // scan with at most `levels` levels of nesting.
+    bool scanNested(std::string_view doc, int levels);
 
     bool valid_ = true;
     Value value_{Kind::null, {}};

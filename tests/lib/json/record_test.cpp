@@ -426,6 +426,23 @@ TEST(Scanned, AFlatObjectReadsAsTheGeneralWalkReadsIt) {
     }
 }
 
+// A member's value scanned on its own stands one level down, inside its
+// object: it may nest as deep as it may when the object is walked whole.
+TEST(Scanned, AMemberValueNestsOneLevelLessThanADocument) {
+    const auto nested = [](int depth) {
+        return std::string(static_cast<std::size_t>(depth), '[') + std::string(static_cast<std::size_t>(depth), ']');
+    };
+    Scanned doc;
+    EXPECT_TRUE(doc.scan(nested(maxDepth)));
+    EXPECT_TRUE(doc.scanMember(nested(maxDepth - 1)));
+    EXPECT_FALSE(doc.scanMember(nested(maxDepth)));
+    Scanned data;
+    Record r;
+    r.field("data", data);
+    EXPECT_EQ(r.decode(std::string_view("{\"data\":" + nested(maxDepth - 1) + "}")), Status::ok);
+    EXPECT_EQ(r.decode(std::string_view("{\"data\":" + nested(maxDepth) + "}")), Status::invalid);
+}
+
 TEST(Record, DecodesTheMembersAScanRecorded) {
     Scanned doc;
     ASSERT_TRUE(doc.scan(R"( {"Count":3,"count":"x","name":"a\u0062","skip":{"count":9}} )"));
