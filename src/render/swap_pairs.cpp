@@ -1,6 +1,5 @@
 #include "render/swap_pairs.hpp"
 
-#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <exception>
@@ -145,16 +144,16 @@ void SwapPairs::set(std::string_view txId, std::string_view pair) {
     if (oldest_ == none) oldest_ = e;
 }
 
-// A free entry, or a new one. The room grows by doubling up to the
-// capacity and never past it: a full memory holds exactly `capacity` entries.
+// A free entry, or a new one. The room of `capacity` entries is taken at
+// the first write, once: it never moves, so there is never an old room
+// beside a new one, and its pages are touched only as entries fill them.
 std::uint32_t SwapPairs::newEntry() {
     if (free_ != none) {
         const std::uint32_t e = free_;
         free_ = entries_[e].newer;
         return e;
     }
-    if (entries_.size() == entries_.capacity())
-        entries_.reserve(std::min(capacity_, std::max<std::size_t>(64, 2 * entries_.size())));
+    if (entries_.capacity() < capacity_) entries_.reserve(capacity_);
     entries_.emplace_back();
     return static_cast<std::uint32_t>(entries_.size() - 1);
 }
