@@ -152,4 +152,25 @@ BENCHMARK(BM_Filtered)
     ->ArgsProduct({{int(Profile::none), int(Profile::ansi256)}, {1, 3}})
     ->Unit(benchmark::kMicrosecond);
 
+// The visible list right after a key changed the filter text: every stored
+// line is tested against the new text (between two such keys the answers
+// are the same as before, and the filter alternates).
+void BM_FilteredAfterAKey(benchmark::State& state) {
+    const auto profile = static_cast<Profile>(state.range(0));
+    model m = fullModel(profile);
+    const std::string text = filters[state.range(1)];
+    bool longer = false;
+    for (auto _ : state) {
+        longer = !longer;
+        m.filter = longer ? text + " " : text;
+        auto visible = m.filtered();
+        benchmark::DoNotOptimize(visible.size());
+    }
+    state.SetLabel(std::string(profile == Profile::none ? "plain" : "256 colours") + ", filter \"" + text +
+                   "\" and \"" + text + " \"");
+}
+BENCHMARK(BM_FilteredAfterAKey)
+    ->ArgsProduct({{int(Profile::none), int(Profile::ansi256)}, {1, 3}})
+    ->Unit(benchmark::kMicrosecond);
+
 }  // namespace
