@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdint>
 
 #include "lib/json/record.hpp"
@@ -19,15 +20,33 @@ std::optional<std::int64_t> lastHeightOf(const json::Scanned& data) {
     return height;
 }
 
+bool isKnownChannel(std::string_view name) {
+    return std::find(feed::knownChannels.begin(), feed::knownChannels.end(), name) != feed::knownChannels.end();
+}
+
+// Names held beside the known five.
+std::size_t otherNames(const std::map<std::string, std::int64_t, std::less<>>& perChannel) {
+    std::size_t known = 0;
+    for (const std::string_view name : feed::knownChannels) known += perChannel.count(name);
+    return perChannel.size() - known;
+}
+
+void countChannel(std::map<std::string, std::int64_t, std::less<>>& perChannel, const std::string& name) {
+    // Every known name is far shorter: a long name is never looked up.
+    if (name.size() > maxChannelName) return;
+    if (const auto it = perChannel.find(name); it != perChannel.end()) {
+        ++it->second;
+        return;
+    }
+    if (!isKnownChannel(name) && otherNames(perChannel) >= maxOtherChannels) return;
+    perChannel.emplace(name, 1);
+}
+
 }  // namespace
 
 void model::intake(feed::eventMsg& e) {
     ++total;
-    if (const auto it = perChannel.find(e.channel); it != perChannel.end()) {
-        ++it->second;
-    } else {
-        perChannel.emplace(e.channel, 1);
-    }
+    countChannel(perChannel, e.channel);
 
     // Heartbeats, and every event while paused, are counted but never
     // rendered nor stored; only on swaps is the payload read for them.

@@ -29,6 +29,14 @@ namespace tarnel::monitor {
 inline constexpr std::size_t maxEvents = 2000;
 inline constexpr std::size_t trimBlock = 500;
 
+// Only the five known channels are ever shown, and they are always counted.
+// Other names are counted too, but only so many of them and only when short:
+// a feed that names a new channel in every heartbeat would otherwise grow
+// the counts without end. A name past either bound is not entered; `total`
+// still counts its envelope.
+inline constexpr std::size_t maxOtherChannels = 64;
+inline constexpr std::size_t maxChannelName = 256;
+
 // The clocks the monitor reads: the wall clock for the lines' clock column,
 // a monotonic one for uptime and rate, which must not jump when the wall
 // clock is set. Tests put fixed readings here.
@@ -59,6 +67,8 @@ struct model {
     bool connected = false;
     std::chrono::steady_clock::time_point connectedAt{};
     std::int64_t total = 0;  // envelopes received, heartbeats included; never reset
+    // Envelopes per channel name: the known five, and at most
+    // maxOtherChannels other names of at most maxChannelName bytes.
     std::map<std::string, std::int64_t, std::less<>> perChannel;
     std::int64_t lastHeight = 0;  // highest last_height seen on swaps
     bool paused = false;

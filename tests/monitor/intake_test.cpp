@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -84,6 +85,63 @@ TEST(Intake, CountsStoresAndTakesTheBlockHeight) {
         EXPECT_EQ(m.newBelow, c.newBelow);
         EXPECT_EQ(m.offset, c.offset);
     }
+}
+
+// A feed may name a new channel in every envelope: only so many other names,
+// and only short ones, are counted; the known five always are.
+TEST(Intake, CountsOnlySoManyOtherChannelNames) {
+    const std::string longest(maxChannelName, 'n');
+    const std::string tooLong = longest + "n";
+    struct Case {
+        const char* name;
+        std::size_t fill;  // other names taken in first, one heartbeat each
+        std::vector<std::string> then;
+        std::map<std::string, std::int64_t> counted;
+        std::vector<std::string> absent;
+    };
+    const Case cases[] = {
+        {"the last name under the bound is entered, the next is not", maxOtherChannels - 1, {"last", "beyond"},
+         {{"last", 1}}, {"beyond"}},
+        {"a name held goes on counting past the bound", maxOtherChannels, {"other0", "other63", "other0"},
+         {{"other0", 3}, {"other63", 2}}, {}},
+        {"the known five are counted after the bound", maxOtherChannels,
+         {"swaps", "pools", "inbound", "mempool", "mimir", "pools"},
+         {{"swaps", 1}, {"pools", 2}, {"inbound", 1}, {"mempool", 1}, {"mimir", 1}}, {}},
+        {"a name of the longest length is counted, one a byte longer never", 0, {longest, tooLong, longest},
+         {{longest, 2}}, {tooLong}},
+        {"a name too long is not entered even with room left", 1, {tooLong}, {{"other0", 1}}, {tooLong}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model m = makeModel();
+        for (std::size_t i = 0; i < c.fill; ++i) step(m, ev("other" + std::to_string(i), "heartbeat"));
+        for (const auto& name : c.then) step(m, ev(name, "heartbeat"));
+        EXPECT_EQ(m.total, static_cast<std::int64_t>(c.fill + c.then.size())) << "every envelope counts";
+        for (const auto& [name, count] : c.counted) {
+            const auto it = m.perChannel.find(name);
+            ASSERT_NE(it, m.perChannel.end()) << name;
+            EXPECT_EQ(it->second, count) << name;
+        }
+        for (const auto& name : c.absent) EXPECT_FALSE(m.perChannel.contains(name)) << name.substr(0, 20);
+        std::size_t others = 0;
+        for (const auto& [name, count] : m.perChannel) {
+            others += std::find(feed::knownChannels.begin(), feed::knownChannels.end(), name) ==
+                      feed::knownChannels.end();
+        }
+        EXPECT_LE(others, maxOtherChannels);
+    }
+}
+
+// Not counted by name is all it means: the event is stored and shown as any.
+TEST(Intake, AnEventOfANameNotCountedIsStillStored) {
+    model m = makeModel();
+    m.hideNoisyTx = false;
+    for (std::size_t i = 0; i < maxOtherChannels; ++i) step(m, ev("other" + std::to_string(i), "heartbeat"));
+    step(m, ev("blocks", "new", "{}"));
+    EXPECT_FALSE(m.perChannel.contains("blocks"));
+    EXPECT_EQ(m.total, static_cast<std::int64_t>(maxOtherChannels) + 1);
+    ASSERT_EQ(m.events.size(), 1u);
+    EXPECT_EQ(m.filtered()[0].channel, "blocks");
 }
 
 TEST(Intake, StoresTheRenderedEventWithItsPayload) {
