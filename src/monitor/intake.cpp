@@ -76,9 +76,8 @@ void model::intake(feed::eventMsg& e) {
     payload.clear();  // its views end with the event's bytes, moved next
     r.raw = std::move(e.data);
     events.push_back(std::move(r));
-    if (events.size() > maxEvents) {
-        events.erase(events.begin(), events.begin() + trimBlock);
-    }
+    eventBytes.appended(events);
+    trimList(events, eventBytes);
     if (offset > 0) ++newBelow;
 }
 

@@ -19,15 +19,11 @@
 #include "lib/style/style.hpp"
 #include "lib/tui/program.hpp"
 #include "lib/json/scanned.hpp"
+#include "monitor/bounds.hpp"
 #include "render/render.hpp"
 #include "render/swap_pairs.hpp"
 
 namespace tarnel::monitor {
-
-// The stored list never holds more than this; past it the oldest trimBlock
-// entries go at once, so removal happens once every trimBlock events.
-inline constexpr std::size_t maxEvents = 2000;
-inline constexpr std::size_t trimBlock = 500;
 
 // Only the five known channels are ever shown, and they are always counted.
 // Other names are counted too, but only so many of them and only when short:
@@ -56,7 +52,7 @@ struct model {
 
     std::string url;
     feed::ChannelSet channels;
-    std::vector<tarnel::render::rendered> events;  // oldest first, at most maxEvents
+    std::vector<tarnel::render::rendered> events;  // oldest first, within maxEvents and eventBudget
     std::string filter;
     bool editing = false;
     std::int64_t width = 0;
@@ -98,6 +94,8 @@ struct model {
     // The line being rendered, kept for the same reason: the line a stored
     // event keeps is copied out of it at its exact size, in one allocation.
     std::string lineRoom;
+    // What `events` holds in bytes, for its budget.
+    ListBytes eventBytes;
 
     style::Profile profile() const { return colours ? *colours : style::outputProfile(); }
 
