@@ -8,7 +8,8 @@
 // line breaks and the program's own SGR sequences (a row cut in bytes may
 // end inside one); and each line as the framework draws it (tui::fitLine at
 // the terminal's width) fits the width in display columns and holds no
-// control character but SGR sequences.
+// control character but SGR sequences. And the visible list, whose text
+// matches each stored line remembers, is the one a fresh pass finds.
 //
 // Input: a setup byte (channel list, colour profile), then steps, each an
 // operation byte (mod 11) and its arguments: 0 an event (channel byte, type
@@ -86,6 +87,28 @@ FUZZ_UNTRACED void checkView(const monitor::model& m) {
     }
 }
 
+// The same records in a new model, without their remembered matches: the
+// visible list must pick the same positions.
+FUZZ_UNTRACED void checkFiltered(const monitor::model& m) {
+    monitor::model fresh(m.url, m.channels);
+    fresh.filter = m.filter;
+    fresh.hideNoisyTx = m.hideNoisyTx;
+    fresh.events.reserve(m.events.size());
+    for (const auto& e : m.events) {
+        // What filtering reads; the payload is left behind.
+        render::rendered r;
+        r.channel = e.channel;
+        r.line = e.line;
+        r.noisy = e.noisy;
+        fresh.events.push_back(std::move(r));
+    }
+    const monitor::Visible kept = m.filtered(), anew = fresh.filtered();
+    FUZZ_CHECK(kept.size() == anew.size(), m.filter);
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        FUZZ_CHECK(&kept[i] - m.events.data() == &anew[i] - fresh.events.data(), kept[i].line);
+    }
+}
+
 }  // namespace
 }  // namespace tarnel::fuzz
 
@@ -108,6 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         m = std::move(next);
         (void)cmd;  // looked at by nobody: a command is never run here
         checkView(m);
+        checkFiltered(m);
     };
 
     const auto typed = [&](std::string key) {
@@ -172,6 +196,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 m = std::move(next);
             }
             checkView(m);
+            checkFiltered(m);
         }
         }
     }

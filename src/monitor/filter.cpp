@@ -1,3 +1,4 @@
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -91,6 +92,13 @@ std::string_view lowerInto(std::string& buf, std::string_view s, bool visible) {
     return {buf.data(), static_cast<std::size_t>(out - buf.data())};
 }
 
+// Numbers for filter texts, never 0 (a line not asked yet) and never given
+// twice in the process.
+std::uint64_t newTextNumber() {
+    static std::atomic<std::uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 }  // namespace
 
 Visible model::filtered() const {
@@ -98,8 +106,12 @@ Visible model::filtered() const {
     // unknown channels too, since no record is looked at.
     if (filter.empty() && !hideNoisyTx && allKnownEnabled(channels)) return Visible(std::span(events));
 
+    if (!filter.empty() && (matchedNumber_ == 0 || filter != matchedFilter_)) {
+        matchedFilter_ = filter;
+        matchedNumber_ = newTextNumber();
+    }
     std::string needleBuf;
-    const std::string_view needle = lowerInto(needleBuf, filter, false);
+    std::string_view needle;  // lowered once a line needs asking
     std::string lineBuf;
 
     std::vector<const tarnel::render::rendered*> picked;
@@ -107,9 +119,16 @@ Visible model::filtered() const {
     for (const auto& e : events) {
         if (!isEnabled(channels, e.channel)) continue;
         if (hideNoisyTx && e.noisy) continue;
-        // The line as the screen shows it: its styling sequences are no
-        // text to match, and do not stand between the pieces they style.
-        if (!needle.empty() && lowerInto(lineBuf, e.line, true).find(needle) == std::string_view::npos) continue;
+        if (!filter.empty()) {
+            if (e.match.text != matchedNumber_) {
+                if (needle.empty()) needle = lowerInto(needleBuf, filter, false);
+                // The line as the screen shows it: its styling sequences are
+                // no text to match, and do not stand between the pieces they
+                // style.
+                e.match = {matchedNumber_, lowerInto(lineBuf, e.line, true).find(needle) != std::string_view::npos};
+            }
+            if (!e.match.holds) continue;
+        }
         picked.push_back(&e);
     }
     return Visible(std::move(picked));

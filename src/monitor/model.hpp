@@ -110,10 +110,24 @@ struct model {
     // The stored events that pass the channel set, the noise switch and the
     // text filter, oldest first. Borrows from `events`: valid until the
     // record changes.
+    //
+    // Each stored line is read for the filter text once: the answer is kept
+    // beside the line (render::Match) for that text, so that a frame reads
+    // only the lines it has not asked yet, and costs the same however long
+    // the stored lines are. Not to be called on one record from two threads
+    // at once (the loop alone calls it).
     Visible filtered() const;
 
 private:
     void intake(feed::eventMsg& e);
+
+    // The filter text the remembered matches answer for, and the number it
+    // was given: a new one, unique in the process, whenever filtered() meets
+    // a text other than the last. So a number always stands for one text,
+    // and a record copied from another model can never bring an answer for
+    // another text.
+    mutable std::string matchedFilter_;
+    mutable std::uint64_t matchedNumber_ = 0;
 };
 
 // The visible list: either every stored event (nothing is filtered out, and

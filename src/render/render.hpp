@@ -3,6 +3,7 @@
 // channel.
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -12,7 +13,18 @@
 
 namespace tarnel::render {
 
-// One rendered event. Made only by render and never changed afterwards.
+// What a text filter found in a line, remembered beside it by the one who
+// asks (the monitor's filter), so that a line is read once per filter text
+// and not at every frame: the number the asker gave that text, 0 (never
+// given) while the line has not been asked, and whether the line holds it.
+struct Match {
+    std::uint64_t text = 0;
+    bool holds = false;
+};
+
+// One rendered event. Made only by render and never changed afterwards, but
+// for the match remembered beside its line: a copy takes it along with the
+// line it answers for, and a record assigned anew starts without one.
 struct rendered {
     std::string channel;  // the envelope's channel, exactly as received
     std::string typ;      // the envelope's type, exactly as received
@@ -20,6 +32,7 @@ struct rendered {
     std::chrono::system_clock::time_point ts;  // local clock when rendered
     bool noisy = false;
     std::string raw;      // the payload bytes, exactly as received
+    mutable Match match;
 };
 
 // Renders one envelope at the clock reading `now`, in the given colour

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,121 @@ TEST(Filtered, MatchesTheVisibleTextWithOrWithoutColour) {
             m.filter = c.filter;
             EXPECT_EQ(m.filtered().size(), c.visible ? 1u : 0u) << m.events.back().line;
         }
+    }
+}
+
+// The visible list as a pass that remembers nothing finds it: the same
+// records in a new model, their remembered matches forgotten. By position in
+// the stored list.
+std::vector<std::size_t> freshPass(const model& m) {
+    model fresh = makeModel();
+    fresh.channels = m.channels;
+    fresh.hideNoisyTx = m.hideNoisyTx;
+    fresh.filter = m.filter;
+    for (const auto& e : m.events) {
+        fresh.events.push_back(e);
+        fresh.events.back().match = {};
+    }
+    const Visible v = fresh.filtered();
+    std::vector<std::size_t> at;
+    for (std::size_t i = 0; i < v.size(); ++i) at.push_back(static_cast<std::size_t>(&v[i] - fresh.events.data()));
+    return at;
+}
+
+std::vector<std::size_t> positions(const model& m) {
+    const Visible v = m.filtered();
+    std::vector<std::size_t> at;
+    for (std::size_t i = 0; i < v.size(); ++i) at.push_back(static_cast<std::size_t>(&v[i] - m.events.data()));
+    return at;
+}
+
+// Lines of every channel, some noisy, some holding "swap" and some "pool".
+void takeInAMix(model& m, int from, int count) {
+    for (int i = from; i < from + count; ++i) {
+        switch (i % 5) {
+            case 0: step(m, ev("swaps", "update", R"({"tx_id":"T)" + std::to_string(i) + R"("})")); break;
+            case 1: step(m, ev("pools", "update", R"({"asset":"BTC.BTC","status":"Staged"})")); break;
+            case 2: step(m, ev("mimir", "set", R"({"key":"SWAP)" + std::to_string(i) + R"(","value":1})")); break;
+            case 3: step(m, ev("blocks", "new", R"({"pool":)" + std::to_string(i) + "}")); break;
+            default: step(m, ev("mempool", "new_tx", R"({"tx":""})")); break;
+        }
+    }
+}
+
+// Each stored line is read once per filter text and the answer kept beside
+// it; whatever happens to the filter or the list after that, the visible
+// list is what a fresh pass gives.
+TEST(Filtered, RememberedMatchesGiveWhatAFreshPassGives) {
+    struct Case {
+        const char* name;
+        std::function<void(model&)> change;
+    };
+    const Case cases[] = {
+        {"nothing changed", [](model&) {}},
+        {"the filter changed", [](model& m) { m.filter = "pool"; }},
+        {"a letter typed, then taken back",
+         [](model& m) {
+             step(m, key("/"));
+             for (const char* k : {"s", "w", "a", "p", "s", "backspace", "enter"}) step(m, key(k));
+         }},
+        {"the filter changed and came back",
+         [](model& m) {
+             m.filter = "pool";
+             m.filtered();
+             m.filter = "swap";
+         }},
+        {"the filter emptied, then the same text again",
+         [](model& m) {
+             m.filter.clear();
+             m.filtered();
+             m.filter = "swap";
+         }},
+        {"a case of its own is a text of its own", [](model& m) { m.filter = "SWAP"; }},
+        {"new events after the pass", [](model& m) { takeInAMix(m, 100, 7); }},
+        {"the list trimmed by its count", [](model& m) { takeInAMix(m, 100, 1990); }},
+        {"the list trimmed by its bytes",
+         [](model& m) {
+             for (int i = 0; i < 40; ++i) step(m, ev("swaps", "update", std::string(2 << 20, 'S')));
+         }},
+        {"cleared, then new events",
+         [](model& m) {
+             step(m, key("c"));
+             takeInAMix(m, 3, 9);
+         }},
+        {"an entry replaced in place",
+         [](model& m) {
+             m.events[0] = {};
+             m.events[0].channel = "swaps";
+             m.events[0].line = "no longer a match";
+         }},
+        {"entries pushed and erased by hand",
+         [](model& m) {
+             m.events.erase(m.events.begin(), m.events.begin() + 3);
+             m.events.push_back(record({"swaps", "a swap put in by hand"}));
+             m.events.insert(m.events.begin(), record({"pools", "a pool put in first"}));
+         }},
+        {"records of a model that asked another text",
+         [](model& m) {
+             model other = makeModel();
+             takeInAMix(other, 500, 10);
+             other.filter = "pool";
+             other.filtered();
+             for (const auto& e : other.events) m.events.push_back(e);
+         }},
+        {"a channel shown that was hidden when the lines were asked",
+         [](model& m) { m.channels["blocks"] = true; }},
+        {"noise shown", [](model& m) { m.hideNoisyTx = false; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model m = makeModel();
+        takeInAMix(m, 0, 100);
+        m.filter = "swap";
+        ASSERT_EQ(positions(m), freshPass(m));
+        ASSERT_FALSE(positions(m).empty());
+        c.change(m);
+        EXPECT_EQ(positions(m), freshPass(m));
+        EXPECT_EQ(positions(m), freshPass(m)) << "asked again";
     }
 }
 
