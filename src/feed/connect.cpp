@@ -31,8 +31,8 @@ Current& current() {
     return *c;
 }
 
-void post(tui::Msg msg) {
-    if (uiProgram) uiProgram->Send(std::move(msg));
+void post(tui::Msg msg, std::size_t weight = 0) {
+    if (uiProgram) uiProgram->Send(std::move(msg), weight);
 }
 
 // One per connection: the news that it is up, then every decoded envelope, in
@@ -49,7 +49,10 @@ void readerTask(std::shared_ptr<ws::Conn> conn, std::shared_ptr<Context> ctx, Co
     while (conn->read(*ctx, kind, message, error)) {
         auto e = decodeEvent(message);
         if (!e) continue;
-        post(eventMsg{std::move(e->Channel), std::move(e->Type), std::move(e->Data)});
+        // Weighed, so that the events waiting for the loop are bounded in
+        // bytes: each may be as large as the message limit.
+        const std::size_t weight = e->Channel.size() + e->Type.size() + e->Data.size();
+        post(eventMsg{std::move(e->Channel), std::move(e->Type), std::move(e->Data)}, weight);
     }
     if (!ctx->done()) post(disconnectedMsg{id});
     conn->close(closeNormal, "");

@@ -15,18 +15,26 @@ Mailbox::~Mailbox() {
     }
 }
 
-void Mailbox::post(Msg msg) {
+void Mailbox::post(Msg msg, std::size_t weight) {
     std::unique_lock lock(mutex_);
     if (std::this_thread::get_id() != loopThread_) {
-        space_.wait(lock, [&] { return closed_ || queue_.size() < limit; });
+        space_.wait(lock, [&] { return closed_ || roomFor(weight); });
     }
     if (closed_) return;
     queue_.push_back(std::move(msg));
+    bytes_ += weight;
     if (!woken_ && wake_[1] >= 0) {
         const char b = 0;
         [[maybe_unused]] const ssize_t n = ::write(wake_[1], &b, 1);
         woken_ = true;
     }
+}
+
+bool Mailbox::roomFor(std::size_t weight) const {
+    if (queue_.empty()) return true;
+    // bytes_ may be past the bound: the loop's own posts and a heavy message
+    // into an empty queue go in regardless.
+    return queue_.size() < limit && bytes_ <= byteLimit && weight <= byteLimit - bytes_;
 }
 
 void Mailbox::setLoopThread(std::thread::id id) {
@@ -42,6 +50,7 @@ void Mailbox::take(std::deque<Msg>& out) {
         }
         woken_ = false;
         out.swap(queue_);
+        bytes_ = 0;
     }
     space_.notify_all();
 }
@@ -52,6 +61,7 @@ void Mailbox::close() {
         std::lock_guard lock(mutex_);
         closed_ = true;
         dropped.swap(queue_);
+        bytes_ = 0;
     }
     space_.notify_all();
 }

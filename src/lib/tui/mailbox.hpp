@@ -18,8 +18,10 @@ namespace tarnel::tui {
 class Mailbox {
 public:
     // Bounds the memory a producer can fill while the loop is busy: a burst
-    // of events waits for the loop rather than piling up.
+    // of events waits for the loop rather than piling up. In messages, and in
+    // the bytes they declare: 256 messages of a mebibyte each are 256 MiB.
     static constexpr std::size_t limit = 256;
+    static constexpr std::size_t byteLimit = std::size_t{16} << 20;
 
     Mailbox();
     ~Mailbox();
@@ -29,10 +31,13 @@ public:
     // The pipe the loop polls; -1 when none could be made (Run fails then).
     int wakeFd() const { return wake_[0]; }
 
-    // Waits while the queue is full, except on the loop's own thread, which
-    // would wait for itself. After close, returns at once and the message
-    // is dropped.
-    void post(Msg msg);
+    // Waits while the queue is full: it holds `limit` messages, or with this
+    // one it would hold more than byteLimit bytes by the weights posted with
+    // them. A message heavier than that by itself goes into an empty queue,
+    // so that nothing waits for ever. The loop's own thread never waits: it
+    // would wait for itself. After close, returns at once and the message is
+    // dropped.
+    void post(Msg msg, std::size_t weight = 0);
 
     // The thread that takes the messages, from the start of the loop.
     void setLoopThread(std::thread::id id);
@@ -45,9 +50,13 @@ public:
     void close();
 
 private:
+    // Under the lock: whether a message of `weight` bytes goes in now.
+    bool roomFor(std::size_t weight) const;
+
     std::mutex mutex_;
     std::condition_variable space_;
     std::deque<Msg> queue_;
+    std::size_t bytes_ = 0;  // the weights of what queue_ holds
     bool closed_ = false;
     bool woken_ = false;  // a byte is in the pipe that the loop has not read
     std::thread::id loopThread_;

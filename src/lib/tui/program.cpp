@@ -27,8 +27,8 @@ std::string Program::Run() {
     return loop.run();
 }
 
-void Program::Send(Msg msg) {
-    if (msg.has_value()) impl_->mailbox->post(std::move(msg));
+void Program::Send(Msg msg, std::size_t weight) {
+    if (msg.has_value()) impl_->mailbox->post(std::move(msg), weight);
 }
 
 }  // namespace tarnel::tui

@@ -6,6 +6,7 @@
 
 #include <any>
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -128,9 +129,14 @@ public:
     // until Run takes them). An update that calls Send is not held back. An
     // empty msg is dropped.
     //
+    // `weight` is what msg holds in bytes, where that can be much: the
+    // messages waiting are bounded in bytes too (16 MiB), so that a fast
+    // producer of large messages is held back as early. A message heavier
+    // than that alone still goes, once nothing else waits.
+    //
     // The program must outlive the threads that call Send. The tasks of its
     // own commands need not: they post into state they share with it.
-    void Send(Msg msg);
+    void Send(Msg msg, std::size_t weight = 0);
 
 private:
     struct Impl;
