@@ -5,10 +5,11 @@ counters exact, and a key must still show at once."""
 
 import os
 import re
+import threading
 import unittest
 
 from feedserver import envelope
-from rawws import TEXT, Server, frame
+from rawws import RSV1, TEXT, Server, deflate, frame
 from test_monitor import Monitor, footer, status_line
 
 # Without the sanitizers' quarantine the memory figure is the program's own.
@@ -78,6 +79,51 @@ class HostileFeed(unittest.TestCase):
             self.assertEqual(rows[5], f"  a:all  1:swaps(0)  2:pools({n // 1000 + 1})  3:inbound(0)  "
                                       "4:mempool(0)  5:mimir(0)")
             self.assertIn("showing 1 ", footer(text))
+            self.assertLess(peak_kb(pid), bound)
+            term.keys("q")
+            term.ended(0)
+
+    def test_pools_events_of_a_mebibyte_under_a_filter(self):
+        # The asset fills the message; the pools column pads it and never
+        # cuts it, so every stored line is as long. One compressed frame,
+        # sent again and again: a few MB on the wire, a GB to take in.
+        n = 1000
+        pad = (1 << 20) - 200
+        big = envelope("pools", "update", {"asset": "BTC.BTC" + "B" * pad, "balance_rune": "100000000",
+                                           "balance_asset": "200000000", "status": "Available"})
+        self.assertLess(len(big), 1 << 20)
+        wire = frame(TEXT, deflate(big.encode()), rsv=RSV1)
+        filtered = threading.Event()
+
+        def script(number):
+            yield frame(TEXT, deflate(envelope("pools", "update", {"asset": "ETH.ETH"}).encode()), rsv=RSV1)
+            filtered.wait(30)
+            yield from batched([wire] * n, 50)
+            yield ("hold", 300)
+
+        bound = 384 * 1024
+        with Server(script, deflate=True) as server, Monitor(120, 30, env=ENV) as term:
+            pid = term.start("-url", server.url())
+            term.wait_for("events 1 ")
+            term.keys("/")
+            term.type("btc")
+            term.keys("Enter")
+            term.wait_for(lambda s: footer(s).endswith("filter: btc"), what="the filter in force")
+            filtered.set()
+            term.wait_for(self.watched(pid, bound, lambda s: events_shown(s) >= n // 2), timeout=120,
+                          what=f"events {n // 2}")
+            # Half way through the flood a key still shows at once: a frame costs
+            # what the screen shows, not what the list holds.
+            term.keys("n")
+            term.wait_for(lambda s: "noise:hidden" not in footer(s), timeout=5, what="n to show")
+            text = term.wait_for(self.watched(pid, bound, lambda s: events_shown(s) >= n + 1), timeout=180,
+                                 what=f"events {n + 1}")
+            self.assertEqual(events_shown(text), n + 1)
+            shown = re.match(r"^  showing (\d+)  deflate:on  filter: btc$", footer(text))
+            self.assertTrue(shown, footer(text))
+            # Lines and payloads of a mebibyte each: a few dozen fit the list's budget.
+            self.assertLessEqual(int(shown.group(1)), 64)
+            self.assertIn(" pools    update    BTC.BTCBBBB", text.split("\n")[8])
             self.assertLess(peak_kb(pid), bound)
             term.keys("q")
             term.ended(0)
