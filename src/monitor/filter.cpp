@@ -106,9 +106,14 @@ Visible model::filtered() const {
     // unknown channels too, since no record is looked at.
     if (filter.empty() && !hideNoisyTx && allKnownEnabled(channels)) return Visible(std::span(events));
 
-    if (!filter.empty() && (matchedNumber_ == 0 || filter != matchedFilter_)) {
-        matchedFilter_ = filter;
-        matchedNumber_ = newTextNumber();
+    std::uint64_t number = 0;  // the filter text's, when there is one
+    if (!filter.empty()) {
+        if (!matched_) matched_ = std::make_unique<MatchedFilter>();
+        if (matched_->number == 0 || filter != matched_->text) {
+            matched_->text = filter;
+            matched_->number = newTextNumber();
+        }
+        number = matched_->number;
     }
     std::string needleBuf;
     std::string_view needle;  // lowered once a line needs asking
@@ -119,13 +124,13 @@ Visible model::filtered() const {
     for (const auto& e : events) {
         if (!isEnabled(channels, e.channel)) continue;
         if (hideNoisyTx && e.noisy) continue;
-        if (!filter.empty()) {
-            if (e.match.text != matchedNumber_) {
+        if (number != 0) {
+            if (e.match.text != number) {
                 if (needle.empty()) needle = lowerInto(needleBuf, filter, false);
                 // The line as the screen shows it: its styling sequences are
                 // no text to match, and do not stand between the pieces they
                 // style.
-                e.match = {matchedNumber_, lowerInto(lineBuf, e.line, true).find(needle) != std::string_view::npos};
+                e.match = {number, lowerInto(lineBuf, e.line, true).find(needle) != std::string_view::npos};
             }
             if (!e.match.holds) continue;
         }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -125,9 +126,13 @@ private:
     // was given: a new one, unique in the process, whenever filtered() meets
     // a text other than the last. So a number always stands for one text,
     // and a record copied from another model can never bring an answer for
-    // another text.
-    mutable std::string matchedFilter_;
-    mutable std::uint64_t matchedNumber_ = 0;
+    // another text. Held apart, made at the first text filter: the record
+    // is moved through Update at every message.
+    struct MatchedFilter {
+        std::string text;
+        std::uint64_t number = 0;
+    };
+    mutable std::unique_ptr<MatchedFilter> matched_;
 };
 
 // The visible list: either every stored event (nothing is filtered out, and

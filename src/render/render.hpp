@@ -18,8 +18,8 @@ namespace tarnel::render {
 // and not at every frame: the number the asker gave that text, 0 (never
 // given) while the line has not been asked, and whether the line holds it.
 struct Match {
-    std::uint64_t text = 0;
-    bool holds = false;
+    std::uint64_t text : 63 = 0;  // one word in all: it moves with every trim
+    std::uint64_t holds : 1 = 0;
 };
 
 // One rendered event. Made only by render and never changed afterwards, but
