@@ -52,8 +52,9 @@ model takeIn(Kind kind) {
     return m;
 }
 
-// One record of each kind for the whole program: the large one, as main's
-// list used to keep it, held gigabytes.
+// One record of each kind for the whole program, made at the first call:
+// the large one held gigabytes while the list was bounded by its count
+// alone.
 model& shared(Kind kind) {
     static model largeModel = takeIn(large);
     static model smallModel = takeIn(small);
