@@ -20,13 +20,9 @@ int runRaw(std::string_view url, const feed::ChannelSet& channels) {
     auto run = context::Context::withCancel(context::Context::background());
     if (std::string failed = sys::startSignalTask(run); !failed.empty()) fatal(failed);
 
-    auto handshake = context::Context::withDeadline(run, context::Context::Clock::now() + feed::handshakeTimeout);
-    ws::DialResult dialed = ws::dial(*handshake, feed::subscriptionURL(url, names), feed::dialOptions());
-    handshake->cancel();  // its deadline bounds only the handshake
+    ws::DialResult dialed = feed::dial(run, url, names, feed::dialOptions());
     if (!dialed.conn) fatal(dialed.error);
-
     ws::Conn& conn = *dialed.conn;
-    conn.setReadLimit(feed::messageLimit);
 
     render::SwapPairs swapPairs;
     const style::Profile profile = style::outputProfile();

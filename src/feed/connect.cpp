@@ -91,16 +91,13 @@ tui::Msg dialAndRead(const std::string& url, const ChannelSet& channels, bool co
         c.context = conn;
     }
 
-    auto handshake = Context::withDeadline(conn, Context::Clock::now() + handshakeTimeout);
-    ws::DialResult dialed = ws::dial(*handshake, subscriptionURL(url, names), connectionOptions(compress));
-    handshake->cancel();  // its deadline bounds only the handshake
+    ws::DialResult dialed = dial(conn, url, names, connectionOptions(compress));
     if (!dialed.conn) {
         conn->cancel();
         // The error quotes what a server sent (a redirect target, a host
         // name); the screen shows it as one line of plain text.
         return errMsg{text::sanitize(dialed.error)};
     }
-    dialed.conn->setReadLimit(messageLimit);
     // The reader outlives the command; the process does not wait for it. A
     // thread the system refuses is a connect that failed; the connection
     // goes with a normal close. (Shared: a thread that never started would

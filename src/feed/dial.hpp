@@ -3,7 +3,11 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
 
+#include "lib/context/context.hpp"
 #include "lib/ws/conn.hpp"
 
 namespace tarnel::feed {
@@ -19,5 +23,13 @@ ws::DialOptions connectionOptions(bool compress);
 
 // Raw mode's options: compression offered.
 const ws::DialOptions& dialOptions();
+
+// Both modes' dial: the subscription URL of `base` and the enabled channel
+// names, opened with `options` within the handshake deadline (a context
+// derived from `within`, released as soon as the dial returns: the deadline
+// bounds only the handshake), and the connection's read limit set. A
+// cancel of `within` fails a dial in progress at once.
+ws::DialResult dial(const std::shared_ptr<context::Context>& within, std::string_view base,
+                    const std::vector<std::string_view>& names, const ws::DialOptions& options);
 
 }  // namespace tarnel::feed
