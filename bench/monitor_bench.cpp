@@ -23,14 +23,14 @@ constexpr std::size_t sampleCount = 50000;
 // Events handed in per timed stretch: refilling them is left out of the time.
 constexpr std::size_t batch = 10000;
 
-// The sample's envelopes as the reader posts them.
+// The sample's envelopes as the reader posts them: decoded, the payload's
+// scan carried along for the loop.
 const std::vector<tarnel::feed::eventMsg>& sampleMsgs() {
     static const std::vector<tarnel::feed::eventMsg> msgs = [] {
         std::vector<tarnel::feed::eventMsg> out;
+        tarnel::feed::eventView e;
         for (const auto& envelope : tarnel::bench::sampleEvents(sampleCount)) {
-            if (auto e = tarnel::feed::decodeEvent(envelope)) {
-                out.push_back({std::move(e->Channel), std::move(e->Type), std::move(e->Data)});
-            }
+            if (tarnel::feed::decodeEventView(envelope, e)) out.push_back(tarnel::feed::eventMsgOf(e));
         }
         return out;
     }();
@@ -76,7 +76,7 @@ BENCHMARK(BM_Intake)->Arg(int(Profile::none))->Arg(int(Profile::ansi256))->Unit(
 void BM_RenderAlone(benchmark::State& state) {
     const auto profile = static_cast<Profile>(state.range(0));
     const auto& sample = sampleMsgs();
-    tarnel::render::SwapPairs pairs;
+    tarnel::render::Road road;
     std::vector<tarnel::feed::eventMsg> pending;
     pending.reserve(batch);
     std::size_t next = 0;
@@ -91,8 +91,9 @@ void BM_RenderAlone(benchmark::State& state) {
         state.ResumeTiming();
         for (auto& e : pending) {
             if (e.type == "heartbeat") continue;
-            auto r = tarnel::render::render(pairs, e.channel, e.type, std::move(e.data),
-                                            std::chrono::system_clock::now(), profile);
+            const auto& payload = *e.payload();
+            auto r = road.render(e.channel, e.type, std::move(e.data), payload, std::chrono::system_clock::now(),
+                                 profile);
             benchmark::DoNotOptimize(r);
         }
         events += batch;

@@ -10,7 +10,7 @@
 
 #include "lib/style/style.hpp"
 #include "lib/text/base64.hpp"
-#include "render/render.hpp"
+#include "render/road.hpp"
 
 namespace {
 
@@ -41,10 +41,11 @@ constexpr Sample samples[] = {
 void BM_Render(benchmark::State& state) {
     const Sample& sample = samples[state.range(0)];
     const auto profile = static_cast<Profile>(state.range(1));
-    tarnel::render::SwapPairs pairs;
+    tarnel::render::Road road;
     const auto now = std::chrono::system_clock::now();
     for (auto _ : state) {
-        auto r = tarnel::render::render(pairs, sample.channel, sample.type, std::string(sample.data), now, profile);
+        const auto& payload = road.scan(sample.data);
+        auto r = road.render(sample.channel, sample.type, std::string(sample.data), payload, now, profile);
         benchmark::DoNotOptimize(r);
     }
     state.SetItemsProcessed(state.iterations());
@@ -106,10 +107,11 @@ void BM_MemoManyMembers(benchmark::State& state) {
     }
     memo += nested ? "}}" : "}";
     const std::string payload = R"({"tx":")" + tarnel::text::base64Encode(memo) + R"("})";
-    tarnel::render::SwapPairs pairs;
+    tarnel::render::Road road;
     const auto now = std::chrono::system_clock::now();
     for (auto _ : state) {
-        auto r = tarnel::render::render(pairs, "mempool", "new_tx", payload, now, Profile::none);
+        const auto& scanned = road.scan(payload);
+        auto r = road.render("mempool", "new_tx", std::string(payload), scanned, now, Profile::none);
         benchmark::DoNotOptimize(r);
     }
     state.SetLabel(std::to_string(payload.size()) + " bytes");

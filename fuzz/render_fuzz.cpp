@@ -27,7 +27,7 @@
 #include "lib/json/record.hpp"
 #include "lib/json/scanned.hpp"
 #include "lib/text/base64.hpp"
-#include "render/render.hpp"
+#include "render/road.hpp"
 #include "support.hpp"
 
 namespace tarnel::fuzz {
@@ -48,8 +48,9 @@ std::string_view pick(Input& in, std::span<const std::string_view> table) {
 
 constexpr std::size_t room = 6;
 
-// One memory per way of rendering, all fed the same events.
-render::SwapPairs plain(room), colour(room), alonePairs(room), envelopePairs(room);
+// One road per way of rendering, each with its pair memory, all fed the
+// same events.
+render::Road plain(room), colour(room), aloneRoad(room), envelopeRoad(room);
 
 std::string clockOf(std::chrono::system_clock::time_point now) {
     long long s = std::chrono::floor<std::chrono::seconds>(now).time_since_epoch().count();
@@ -81,9 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const style::Profile profile = size % 2 ? style::Profile::ansi16 : style::Profile::ansi256;
     json::Scanned alone;
     alone.scan(payload);
-    for (render::SwapPairs* m : {&plain, &colour}) render::rememberSnapshot(*m, channel, type, alone);
-    const render::rendered none = render::render(plain, channel, type, payload, now, style::Profile::none);
-    const render::rendered ansi = render::render(colour, channel, type, payload, now, profile);
+    const render::rendered none = plain.render(channel, type, std::string(payload), alone, now, style::Profile::none);
+    const render::rendered ansi = colour.render(channel, type, std::string(payload), alone, now, profile);
 
     FUZZ_CHECK(findControl(none.line) == std::string::npos && none.line.find('\x1b') == std::string::npos,
                none.line);
@@ -104,16 +104,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         json::Record record;
         record.field("data", fromEnvelope);
         FUZZ_CHECK(record.decode(envelope) == json::Status::ok, envelope);
-        render::rememberSnapshot(alonePairs, channel, type, trimmed);
-        render::rememberSnapshot(envelopePairs, channel, type, fromEnvelope);
-        std::string lineAlone, lineFromEnvelope;
-        render::renderLine(lineAlone, alonePairs, channel, type, trimmed, now, style::Profile::ansi256);
-        render::renderLine(lineFromEnvelope, envelopePairs, channel, type, fromEnvelope, now, style::Profile::ansi256);
+        bool noisy = false;
+        const std::string lineAlone(aloneRoad.line(channel, type, trimmed, now, style::Profile::ansi256, noisy));
+        const std::string_view lineFromEnvelope =
+            envelopeRoad.line(channel, type, fromEnvelope, now, style::Profile::ansi256, noisy);
         FUZZ_CHECK(lineAlone == lineFromEnvelope, payload);
     }
-    for (render::SwapPairs* m : {&plain, &colour, &alonePairs, &envelopePairs}) {
-        FUZZ_CHECK(m->size() <= room);
-        FUZZ_CHECK(m->size() == plain.size(), "the memories parted");
+    for (const render::Road* r : {&plain, &colour, &aloneRoad, &envelopeRoad}) {
+        FUZZ_CHECK(r->swapPairs.size() <= room);
+        FUZZ_CHECK(r->swapPairs.size() == plain.swapPairs.size(), "the memories parted");
     }
     return 0;
 }

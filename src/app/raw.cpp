@@ -9,8 +9,7 @@
 #include "feed/dial.hpp"
 #include "feed/event.hpp"
 #include "lib/style/style.hpp"
-#include "render/channels.hpp"
-#include "render/render.hpp"
+#include "render/road.hpp"
 
 namespace tarnel::app {
 
@@ -24,21 +23,18 @@ int runRaw(std::string_view url, const feed::ChannelSet& channels) {
     if (!dialed.conn) fatal(dialed.error);
     ws::Conn& conn = *dialed.conn;
 
-    render::SwapPairs swapPairs;
+    render::Road road;
     const style::Profile profile = style::outputProfile();
     std::string message;
-    std::string line;
     std::string error;
     feed::eventView e;
     ws::MessageType kind;
     while (conn.read(*run, kind, message, error)) {
         // The event borrows from the message, which stays put until the next read.
         if (!feed::decodeEventView(message, e) || e.Type.view == "heartbeat") continue;
-        render::rememberSnapshot(swapPairs, e.Channel.view, e.Type.view, e.Data);
-        line.clear();
-        render::renderLine(line, swapPairs, e.Channel.view, e.Type.view, e.Data, std::chrono::system_clock::now(),
-                           profile);
-        line += '\n';
+        bool noisy = false;  // raw mode prints noise like any other event
+        const std::string_view line =
+            road.line(e.Channel.view, e.Type.view, e.Data, std::chrono::system_clock::now(), profile, noisy, '\n');
         // One write per event, so a reader of the pipe sees each as it comes;
         // a signal abandons a write that a full pipe holds up.
         if (!sys::writeAll(1, line, *run)) break;

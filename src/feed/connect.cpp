@@ -46,13 +46,14 @@ void readerTask(std::shared_ptr<ws::Conn> conn, std::shared_ptr<Context> ctx, Co
     std::string message;
     std::string error;
     ws::MessageType kind;
+    eventView e;  // its room is kept from one message to the next
     while (conn->read(*ctx, kind, message, error)) {
-        auto e = decodeEvent(message);
-        if (!e) continue;
+        if (!decodeEventView(message, e)) continue;
+        eventMsg m = eventMsgOf(e);
         // Weighed, so that the events waiting for the loop are bounded in
         // bytes: each may be as large as the message limit.
-        const std::size_t weight = e->Channel.size() + e->Type.size() + e->Data.size();
-        post(eventMsg{std::move(e->Channel), std::move(e->Type), std::move(e->Data)}, weight);
+        const std::size_t weight = m.channel.size() + m.type.size() + m.data.size();
+        post(std::move(m), weight);
     }
     if (!ctx->done()) post(disconnectedMsg{id});
     conn->close(closeNormal, "");
@@ -114,6 +115,12 @@ tui::Msg dialAndRead(const std::string& url, const ChannelSet& channels, bool co
 }
 
 }  // namespace
+
+eventMsg eventMsgOf(const eventView& e) {
+    eventMsg m{std::string(e.Channel.view), std::string(e.Type.view), std::string(e.Data.bytes()), e.Data, true};
+    m.scan.moveTo(m.data.data());
+    return m;
+}
 
 void cancelConn() {
     Current& c = current();

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "feed/channels.hpp"
+#include "feed/event.hpp"
+#include "lib/json/scanned.hpp"
 #include "lib/tui/program.hpp"
 
 namespace tarnel::feed {
@@ -22,7 +24,25 @@ struct eventMsg {
     std::string channel;
     std::string type;
     std::string data;  // the payload's exact bytes
+    // The payload as the reader scanned it while decoding the envelope, so
+    // that the loop does not scan it again. Its views follow data's bytes
+    // wherever the message moves them: payload() points them there. Not
+    // scanned for a message made without it; payload() then says so.
+    json::Scanned scan{};
+    bool scanned = false;
+
+    // The scan, its views on data's bytes where they are now; null when
+    // there is none.
+    const json::Scanned* payload() {
+        if (!scanned) return nullptr;
+        scan.moveTo(data.data());
+        return &scan;
+    }
 };
+
+// The message a decoded envelope makes: its texts and its payload's bytes
+// copied out of the message read, the scan carried along.
+eventMsg eventMsgOf(const eventView& e);
 // A connect that produced no connection: the dial error, or noChannels.
 struct errMsg {
     std::string err;

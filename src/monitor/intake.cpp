@@ -54,27 +54,20 @@ void model::intake(feed::eventMsg& e) {
     const bool shown = e.type != "heartbeat" && !paused;
     if (!swaps && !shown) return;
 
-    // The payload is scanned once, here, for all that follows.
-    payload.scan(e.data);
+    // The payload as the reader scanned it; a message made without its scan
+    // is scanned here, once, for all that follows.
+    const json::Scanned* scanned = e.payload();
+    const json::Scanned& payload = scanned ? *scanned : road.scan(e.data);
     if (swaps) {
         if (const auto height = lastHeightOf(payload); height && *height > lastHeight) lastHeight = *height;
-        // Also while paused: the swaps a snapshot lists show their pairs later.
-        tarnel::render::rememberSnapshot(swapPairs, e.channel, e.type, payload);
     }
     if (!shown) {
-        payload.clear();
+        // Also while paused: the swaps a snapshot lists show their pairs later.
+        road.remember(e.channel, e.type, payload);
         return;
     }
 
-    tarnel::render::rendered r;
-    r.ts = clock.wall();
-    lineRoom.clear();
-    r.noisy = tarnel::render::renderLine(lineRoom, swapPairs, e.channel, e.type, payload, r.ts, profile());
-    r.line = lineRoom;
-    r.channel = e.channel;
-    r.typ = e.type;
-    payload.clear();  // its views end with the event's bytes, moved next
-    r.raw = std::move(e.data);
+    tarnel::render::rendered r = road.render(e.channel, e.type, std::move(e.data), payload, clock.wall(), profile());
     events.push_back(std::move(r));
     eventBytes.appended(events);
     trimList(events, eventBytes);

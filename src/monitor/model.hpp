@@ -19,10 +19,9 @@
 #include "feed/connect.hpp"
 #include "lib/style/style.hpp"
 #include "lib/tui/program.hpp"
-#include "lib/json/scanned.hpp"
 #include "monitor/bounds.hpp"
 #include "render/render.hpp"
-#include "render/swap_pairs.hpp"
+#include "render/road.hpp"
 
 namespace tarnel::monitor {
 
@@ -70,7 +69,9 @@ struct model {
     std::int64_t lastHeight = 0;  // highest last_height seen on swaps
     bool paused = false;
     bool hideNoisyTx = true;
-    tarnel::render::SwapPairs swapPairs;
+    // The road every event takes to its line: it keeps the swap pair memory
+    // `swapPairs` for the whole run, and the room a line is made in.
+    tarnel::render::Road road;
     // Index into the visible list; not kept in range (the pane clamps it).
     std::int64_t detailIdx = 0;
     bool showDetail = false;
@@ -88,13 +89,6 @@ struct model {
     // profile lines and screens are styled for (standard output's unless set).
     Clocks clock;
     std::optional<style::Profile> colours;
-    // Room for the members of the payload being taken in, kept from one
-    // event to the next so that its scan allocates nothing once warm; it
-    // points at nothing between events.
-    json::Scanned payload;
-    // The line being rendered, kept for the same reason: the line a stored
-    // event keeps is copied out of it at its exact size, in one allocation.
-    std::string lineRoom;
     // What `events` holds in bytes, for its budget.
     ListBytes eventBytes;
 

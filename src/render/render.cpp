@@ -7,6 +7,7 @@
 #include "lib/text/utf8.hpp"
 #include "render/channels.hpp"
 #include "render/columns.hpp"
+#include "render/road.hpp"
 #include "render/styles.hpp"
 
 namespace tarnel::render {
@@ -77,23 +78,9 @@ void appendBody(std::string& out, SwapPairs& swapPairs, std::string_view channel
 
 }  // namespace
 
-rendered render(SwapPairs& swapPairs, std::string_view channel, std::string_view type, std::string data,
-                std::chrono::system_clock::time_point now, style::Profile profile) {
-    rendered r;
-    r.ts = now;
-    r.raw = std::move(data);
-    // The members' room is kept from one call to the next on each thread.
-    thread_local json::Scanned payload;
-    payload.scan(r.raw);
-    r.noisy = renderLine(r.line, swapPairs, channel, type, payload, now, profile);
-    payload.clear();  // its views end with the bytes of r
-    r.channel = channel;
-    r.typ = type;
-    return r;
-}
-
-bool renderLine(std::string& out, SwapPairs& swapPairs, std::string_view channel, std::string_view type,
-                const json::Scanned& data, std::chrono::system_clock::time_point now, style::Profile profile) {
+// The layout of a line, the road's last step.
+bool Road::appendLine(std::string& out, std::string_view channel, std::string_view type, const json::Scanned& data,
+                      std::chrono::system_clock::time_point now, style::Profile profile) {
     // Every piece is written where it goes: no piece is built on its own.
     const std::string_view shown = shownType(type);
     if (profile == style::Profile::none && channel.size() <= channelWidth && shown.size() <= typeWidth &&
@@ -121,11 +108,6 @@ bool renderLine(std::string& out, SwapPairs& swapPairs, std::string_view channel
     bool noisy = false;
     appendBody(out, swapPairs, channel, type, data, noisy, profile);
     return noisy;
-}
-
-void rememberSnapshot(SwapPairs& swapPairs, std::string_view channel, std::string_view type,
-                      const json::Scanned& data) {
-    if (channel == "swaps" && type == "snapshot") prefillSwapPairs(swapPairs, data);
 }
 
 std::string formatType(std::string_view type, style::Profile profile) {

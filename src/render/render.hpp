@@ -7,9 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "lib/json/scanned.hpp"
 #include "lib/style/style.hpp"
-#include "render/swap_pairs.hpp"
 
 namespace tarnel::render {
 
@@ -22,7 +20,7 @@ struct Match {
     std::uint64_t holds : 1 = 0;
 };
 
-// One rendered event. Made only by render and never changed afterwards, but
+// One rendered event. Made only by Road::render and never changed afterwards, but
 // for the match remembered beside its line: a copy takes it along with the
 // line it answers for, and a record assigned anew starts without one.
 struct rendered {
@@ -34,26 +32,6 @@ struct rendered {
     std::string raw;      // the payload bytes, exactly as received
     mutable Match match;
 };
-
-// Renders one envelope at the clock reading `now`, in the given colour
-// profile. Reads and changes only the swap pair memory. Callers drop
-// heartbeats before calling it. The record owns the payload (a caller that
-// has it in a string of its own can move it in); its bytes are scanned once.
-rendered render(SwapPairs& swapPairs, std::string_view channel, std::string_view type,
-                std::string data, std::chrono::system_clock::time_point now, style::Profile profile);
-
-// The display line alone, appended to `out`, for a payload as the envelope's
-// one pass scanned it (or json::Scanned::scan of its bytes): what render puts
-// in `line`. Returns whether the event is noise.
-bool renderLine(std::string& out, SwapPairs& swapPairs, std::string_view channel, std::string_view type,
-                const json::Scanned& data, std::chrono::system_clock::time_point now, style::Profile profile);
-
-// The step every mode takes with an event before it renders it: a swaps
-// "snapshot" fills the swap pair memory, so that the later events of the
-// swaps it lists show their pairs. Runs for every event, also for ones that
-// are then not shown.
-void rememberSnapshot(SwapPairs& swapPairs, std::string_view channel, std::string_view type,
-                      const json::Scanned& data);
 
 // The type column: "new_tx" shows as "new", padded to 9 characters, styled by
 // the type as received.

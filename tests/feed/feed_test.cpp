@@ -5,6 +5,7 @@
 
 #include "feed/channels.hpp"
 #include "feed/dial.hpp"
+#include "feed/connect.hpp"
 #include "feed/event.hpp"
 #include "lib/json/value.hpp"
 
@@ -151,6 +152,46 @@ TEST(Event, TheViewDecodesAlikeAndBorrowsThePayload) {
             EXPECT_LE(v.Data.bytes().data() + v.Data.bytes().size(), message.data() + message.size()) << message;
         }
     }
+}
+
+// The reader hands the loop what it decoded: the texts and the payload's
+// bytes copied out of the message it read (which the next read overwrites),
+// and the payload's scan with them, on those bytes wherever the message has
+// since moved them. The loop then scans nothing again.
+TEST(Event, AMessageCarriesItsPayloadsScanToTheLoop) {
+    eventView v;
+    for (const std::string message : {R"({"channel":"pools","type":"update","data":{"a":1,"b":[2]}})",
+                                      R"({"channel":"x","type":"y","data":{}})",
+                                      R"({"type":"t","data": [1, {"k":"a value past a short string"}] })",
+                                      R"({"channel":"swaps","type":"heartbeat"})"}) {
+        ASSERT_TRUE(decodeEventView(message, v)) << message;
+        std::string read = message;  // the reader's buffer
+        ASSERT_TRUE(decodeEventView(read, v));
+        tui::Msg msg = eventMsgOf(v);
+        read.assign(read.size(), '#');
+        auto* e = std::any_cast<eventMsg>(&msg);
+        ASSERT_TRUE(e);
+        const auto plain = decodeEvent(message);
+        EXPECT_EQ(e->channel, plain->Channel);
+        EXPECT_EQ(e->type, plain->Type);
+        EXPECT_EQ(e->data, plain->Data);
+        const json::Scanned* scan = e->payload();
+        ASSERT_TRUE(scan) << message;
+        EXPECT_EQ(scan->bytes(), e->data);
+        if (!e->data.empty()) {
+            EXPECT_EQ(scan->bytes().data(), e->data.data());
+        }
+        json::Scanned fresh;
+        fresh.scanMember(e->data);
+        ASSERT_EQ(scan->members().size(), fresh.members().size()) << message;
+        for (std::size_t i = 0; i < fresh.members().size(); ++i) {
+            EXPECT_EQ(scan->members()[i].key, fresh.members()[i].key) << message;
+            EXPECT_EQ(scan->members()[i].value.raw, fresh.members()[i].value.raw) << message;
+        }
+    }
+    // One made by hand carries none: the loop scans it.
+    eventMsg byHand{"pools", "update", "{}"};
+    EXPECT_EQ(byHand.payload(), nullptr);
 }
 
 TEST(Dial, OptionsCarryTheProgramAndTheOffer) {

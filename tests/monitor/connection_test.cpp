@@ -240,7 +240,7 @@ TEST(Connection, ReconnectingKeepsEventsCountsAndPairs) {
     EXPECT_EQ(m.events.size(), 1u);
     EXPECT_EQ(m.total, 1);
     EXPECT_EQ(m.lastHeight, 9);
-    EXPECT_TRUE(m.swapPairs.get("AAA"));
+    EXPECT_TRUE(m.road.swapPairs.get("AAA"));
 }
 
 }  // namespace

@@ -156,6 +156,38 @@ TEST(Intake, StoresTheRenderedEventWithItsPayload) {
     EXPECT_EQ(r.line, R"(12:00:00 blocks   new       {"height":7})");
 }
 
+// The reader hands the loop the payload's scan with the event; a message
+// made without one is scanned in the loop. Either way the same is counted,
+// remembered and stored.
+TEST(Intake, TheReadersScanTakesTheSameRoadAsAScanOfItsOwn) {
+    const std::vector<std::string> messages = {
+        R"({"channel":"swaps","type":"snapshot","data":[{"tx_id":"AB","source_asset":"BTC.BTC","target_asset":"ETH.ETH"}]})",
+        R"({"channel":"swaps","type":"update","data":{"tx_id":"AB","last_height":77,"count":1,"quantity":2}})",
+        R"({"channel":"pools","type":"update","data":{"asset":"BTC.BTC","balance_rune":"1"}})",
+        R"({"channel":"mimir","type":"set","data":{}})",
+        R"({"channel":"mimir","type":"set"})",
+        R"({"channel":"blocks","type":"new","data": [1, "x"] })",
+        R"({"channel":"swaps","type":"heartbeat","data":{"last_height":80}})",
+    };
+    model scanned = makeModel(), plain = makeModel();
+    feed::eventView v;
+    for (const std::string& message : messages) {
+        ASSERT_TRUE(feed::decodeEventView(message, v)) << message;
+        step(scanned, feed::eventMsgOf(v));
+        const auto e = feed::decodeEvent(message);
+        step(plain, ev(e->Channel, e->Type, e->Data));
+    }
+    ASSERT_EQ(scanned.events.size(), plain.events.size());
+    for (std::size_t i = 0; i < plain.events.size(); ++i) {
+        EXPECT_EQ(scanned.events[i].line, plain.events[i].line);
+        EXPECT_EQ(scanned.events[i].raw, plain.events[i].raw);
+    }
+    EXPECT_NE(scanned.events[1].line.find("BTC -> ETH"), std::string::npos) << scanned.events[1].line;
+    EXPECT_EQ(scanned.lastHeight, 80);
+    EXPECT_EQ(plain.lastHeight, 80);
+    EXPECT_EQ(scanned.total, plain.total);
+}
+
 TEST(Intake, LinesTakeTheRecordsColourProfile) {
     model m = makeModel();
     m.colours = style::Profile::ansi256;
@@ -222,8 +254,8 @@ TEST(Intake, SwapsSnapshotsFillThePairMemory) {
         model m = makeModel();
         m.paused = c.paused;
         step(m, ev(c.channel, "snapshot", snapshot));
-        for (const auto& id : c.remembered) EXPECT_TRUE(m.swapPairs.get(id)) << id;
-        for (const auto& id : c.forgotten) EXPECT_FALSE(m.swapPairs.get(id)) << id;
+        for (const auto& id : c.remembered) EXPECT_TRUE(m.road.swapPairs.get(id)) << id;
+        for (const auto& id : c.forgotten) EXPECT_FALSE(m.road.swapPairs.get(id)) << id;
         EXPECT_EQ(m.events.size(), c.paused ? 0u : 1u);
     }
 }

@@ -274,12 +274,13 @@ TEST(Mempool, BodyAndNoise) {
 TEST(Render, EveryChannelThroughTheLine) {
     using namespace std::chrono;
     const auto noon = sys_days{2026y / December / 15} + hours(12);
-    SwapPairs pairs;
-    prefillSwapPairs(pairs, R"([{"tx_id":"9F3A1C2B","source_asset":"BTC.BTC","target_asset":"ETH.ETH"}])");
+    Road road;
     const auto line = [&](const char* channel, const char* type, const std::string& data) {
-        return render(pairs, channel, type, data, noon, Profile::none);
+        return render(road, channel, type, data, noon, Profile::none);
     };
-    EXPECT_EQ(line("swaps", "snapshot", R"([{"tx_id":"9F3A1C2B","source_asset":"BTC.BTC"}])").line,
+    // The snapshot fills the road's pair memory on its way to its line.
+    EXPECT_EQ(line("swaps", "snapshot",
+                   R"([{"tx_id":"9F3A1C2B","source_asset":"BTC.BTC","target_asset":"ETH.ETH"}])").line,
               "12:00:00 swaps    snapshot  snapshot received");
     EXPECT_EQ(line("swaps", "update", R"({"tx_id":"9F3A1C2B","count":1,"quantity":2})").line,
               "12:00:00 swaps    update    9F3A1C2B  BTC -> ETH" + sp(10) + "    1/2     50%");
@@ -327,18 +328,16 @@ TEST(Formatters, APayloadFromTheEnvelopesPassRendersAsScannedAlone) {
                 ASSERT_NE(record.decode(envelope), json::Status::invalid) << envelope;
                 const json::Scanned alone = scanned(payload);
 
-                SwapPairs alonePairs, envelopePairs;
-                std::string fromAlone, fromTheEnvelope;
+                Road aloneRoad, envelopeRoad, textRoad;
+                bool noisy = false;
                 for (int round = 0; round < 2; ++round) {  // the second round sees the pair memory
-                    fromAlone.clear();
-                    fromTheEnvelope.clear();
-                    rememberSnapshot(alonePairs, channel, type, alone);
-                    rememberSnapshot(envelopePairs, channel, type, fromEnvelope);
-                    renderLine(fromAlone, alonePairs, channel, type, alone, noon, Profile::ansi256);
-                    renderLine(fromTheEnvelope, envelopePairs, channel, type, fromEnvelope, noon, Profile::ansi256);
+                    const std::string fromAlone(aloneRoad.line(channel, type, alone, noon, Profile::ansi256, noisy));
+                    const std::string fromTheEnvelope(
+                        envelopeRoad.line(channel, type, fromEnvelope, noon, Profile::ansi256, noisy));
                     EXPECT_EQ(fromTheEnvelope, fromAlone) << channel << " " << type << " " << payload;
+                    EXPECT_EQ(fromAlone, render(textRoad, channel, type, payload, noon, Profile::ansi256).line)
+                        << channel << " " << type << " " << payload;
                 }
-                EXPECT_EQ(fromAlone, render(alonePairs, channel, type, payload, noon, Profile::ansi256).line);
             }
         }
     }

@@ -15,6 +15,8 @@
 #include "render/channels.hpp"
 #include "render/memo.hpp"
 #include "render/render.hpp"
+#include "render/road.hpp"
+#include "payload_text.hpp"
 
 namespace tarnel::render {
 namespace {
@@ -78,9 +80,9 @@ bool hasFeedControl(std::string_view line) {
 }
 
 TEST(Fuzz, FormattersSurviveAnyPayload) {
+    using payload_text::render;
     std::mt19937 rng(20261215);
-    SwapPairs pairs(64);
-    SwapPairs alonePairs(64), envelopePairs(64);
+    Road road(64), aloneRoad(64), envelopeRoad(64);
     const char* channels[] = {"swaps", "pools", "inbound", "mimir", "mempool", "blocks"};
     const char* types[] = {"new", "complete", "snapshot", "update", "new_tx", "set", "remove"};
     for (int i = 0; i < 20000; ++i) {
@@ -95,13 +97,12 @@ TEST(Fuzz, FormattersSurviveAnyPayload) {
         const char* type = types[rng() % std::size(types)];
         json::Scanned alone;
         alone.scan(payload);
-        rememberSnapshot(pairs, channel, type, alone);
         for (const auto profile : {style::Profile::none, style::Profile::ansi256}) {
-            const rendered r = render(pairs, channel, type, payload, {}, profile);
+            const rendered r = render(road, channel, type, payload, {}, profile);
             ASSERT_FALSE(hasFeedControl(r.line)) << channel << " " << payload;
             ASSERT_EQ(r.raw, payload);
         }
-        ASSERT_LE(pairs.size(), 64u);
+        ASSERT_LE(road.swapPairs.size(), 64u);
 
         // A payload the envelope scan accepted renders the same from the
         // members recorded in the envelope's pass as from a scan of its own,
@@ -115,13 +116,12 @@ TEST(Fuzz, FormattersSurviveAnyPayload) {
             json::Record record;
             record.field("data", fromEnvelope);
             ASSERT_EQ(record.decode(envelope), json::Status::ok) << envelope;
-            rememberSnapshot(alonePairs, channel, type, trimmed);
-            rememberSnapshot(envelopePairs, channel, type, fromEnvelope);
-            std::string fromAlone, fromTheEnvelope;
-            renderLine(fromAlone, alonePairs, channel, type, trimmed, {}, style::Profile::ansi256);
-            renderLine(fromTheEnvelope, envelopePairs, channel, type, fromEnvelope, {}, style::Profile::ansi256);
+            bool noisy = false;
+            const std::string fromAlone(aloneRoad.line(channel, type, trimmed, {}, style::Profile::ansi256, noisy));
+            const std::string_view fromTheEnvelope =
+                envelopeRoad.line(channel, type, fromEnvelope, {}, style::Profile::ansi256, noisy);
             ASSERT_EQ(fromAlone, fromTheEnvelope) << channel << " " << type << " " << payload;
-            ASSERT_EQ(alonePairs.size(), envelopePairs.size());
+            ASSERT_EQ(aloneRoad.swapPairs.size(), envelopeRoad.swapPairs.size());
         }
     }
 }

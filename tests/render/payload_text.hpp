@@ -7,8 +7,11 @@
 #include <string>
 #include <string_view>
 
+#include <chrono>
+
 #include "lib/json/scanned.hpp"
 #include "render/channels.hpp"
+#include "render/road.hpp"
 
 namespace tarnel::render::payload_text {
 
@@ -47,6 +50,14 @@ inline std::string mempoolBody(std::string_view data, bool& noisy, style::Profil
 }
 inline void prefillSwapPairs(SwapPairs& pairs, std::string_view data) {
     render::prefillSwapPairs(pairs, scanned(data));
+}
+
+// One envelope's record, its payload given as text and scanned on the road,
+// as the monitor takes in a message made without its scan.
+inline rendered render(Road& road, std::string_view channel, std::string_view type, std::string data,
+                       std::chrono::system_clock::time_point now, style::Profile profile) {
+    const json::Scanned& scan = road.scan(data);
+    return road.render(channel, type, std::move(data), scan, now, profile);
 }
 
 }  // namespace tarnel::render::payload_text

@@ -54,8 +54,8 @@ bool hasControl(std::string_view s) {
 
 std::string lineOf(std::string_view channel, std::string_view type, std::string_view data,
                    Profile profile = Profile::none, system_clock::time_point now = utcAt(12, 0, 0)) {
-    SwapPairs pairs;
-    return render(pairs, channel, type, std::string(data), now, profile).line;
+    Road road;
+    return render(road, channel, type, std::string(data), now, profile).line;
 }
 
 const std::string payload200 = [] {
@@ -123,8 +123,8 @@ TEST_F(LocalZone, TwoInTheAfternoonLocallyIsNoonOnTheClock) {
     const system_clock::time_point now = system_clock::from_time_t(std::mktime(&local)) + milliseconds(250);
     ASSERT_EQ(now, utcAt(12, 0, 0) + milliseconds(250)) << "the zone must be in effect";
 
-    SwapPairs pairs;
-    const rendered r = render(pairs, "mimir", "set", "{}", now, Profile::none);
+    Road road;
+    const rendered r = render(road, "mimir", "set", "{}", now, Profile::none);
     EXPECT_EQ(r.line.substr(0, 9), "12:00:00 ");
     EXPECT_EQ(r.ts, now) << "ts keeps the instant, at full precision";
 }
@@ -248,10 +248,10 @@ TEST(Render, ColourlessLineIsTheColouredOneWithoutSequences) {
 }
 
 TEST(Render, RecordKeepsTheEnvelopeAsReceived) {
-    SwapPairs pairs;
+    Road road;
     const system_clock::time_point now = utcAt(9, 30, 0) + nanoseconds(123456789);
     const std::string data = std::string("{\"a\":\"\x1b[2J\"}") + std::string(100, 'z');
-    const rendered r = render(pairs, "chan\x1b", "new_tx\x07", data, now, Profile::ansi256);
+    const rendered r = render(road, "chan\x1b", "new_tx\x07", data, now, Profile::ansi256);
     EXPECT_EQ(r.channel, "chan\x1b");
     EXPECT_EQ(r.typ, "new_tx\x07");
     EXPECT_EQ(r.raw, data);

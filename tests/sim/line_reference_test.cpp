@@ -26,7 +26,7 @@
 #include "render/assets.hpp"
 #include "render/channels.hpp"
 #include "render/memo.hpp"
-#include "render/render.hpp"
+#include "render/road.hpp"
 #include "render/swap_pairs.hpp"
 
 namespace tarnel::sim::network {
@@ -249,10 +249,10 @@ std::string vary(std::string data, std::mt19937& rng) {
 TEST(LineReference, TheFormattersAgreeWithThePlainOnes) {
     const testing::Played played = testing::play(20261215, 6000);
     const auto now = std::chrono::sys_days{std::chrono::December / 15 / 2026} + std::chrono::hours(12);
-    SwapPairs pairs, reference;
+    render::Road road;
+    SwapPairs reference;
     std::mt19937 rng(1215);
     std::size_t compared = 0, varied = 0;
-    std::string line;
     for (const testing::Step& step : played.steps) {
         const auto e = feed::decodeEvent(step.envelope);
         ASSERT_TRUE(e.has_value()) << step.envelope;
@@ -266,10 +266,10 @@ TEST(LineReference, TheFormattersAgreeWithThePlainOnes) {
             }
             json::Scanned payload;
             payload.scan(data);
-            render::rememberSnapshot(pairs, e->Channel, e->Type, payload);
-            render::rememberSnapshot(reference, e->Channel, e->Type, payload);
-            line.clear();
-            render::renderLine(line, pairs, e->Channel, e->Type, payload, now, style::Profile::none);
+            // The reference remembers a snapshot as the road does, first.
+            if (e->Channel == "swaps" && e->Type == "snapshot") render::prefillSwapPairs(reference, payload);
+            bool noisy = false;
+            const std::string_view line = road.line(e->Channel, e->Type, payload, now, style::Profile::none, noisy);
             ASSERT_EQ(line, referenceLine(reference, e->Channel, e->Type, data)) << e->Channel << " " << data;
             ++compared;
         }
@@ -292,9 +292,10 @@ TEST(LineReference, TheHeadAgreesForNamesOfEveryShape) {
             const std::string data = R"({"k":"v"})";
             json::Scanned payload;
             payload.scan(data);
-            SwapPairs pairs, reference;
-            std::string line;
-            render::renderLine(line, pairs, channel, type, payload, now, style::Profile::none);
+            render::Road road;
+            SwapPairs reference;
+            bool noisy = false;
+            const std::string_view line = road.line(channel, type, payload, now, style::Profile::none, noisy);
             EXPECT_EQ(line, referenceLine(reference, channel, type, data)) << channel << " / " << type;
         }
     }
@@ -302,9 +303,11 @@ TEST(LineReference, TheHeadAgreesForNamesOfEveryShape) {
     // is null; the sanitizer build checks nothing is copied from them.
     json::Scanned payload;
     payload.scan("{}");
-    SwapPairs pairs, reference;
-    std::string line;
-    render::renderLine(line, pairs, std::string_view(), std::string_view(), payload, now, style::Profile::none);
+    render::Road road;
+    SwapPairs reference;
+    bool noisy = false;
+    const std::string_view line =
+        road.line(std::string_view(), std::string_view(), payload, now, style::Profile::none, noisy);
     EXPECT_EQ(line, referenceLine(reference, "", "", "{}"));
 }
 

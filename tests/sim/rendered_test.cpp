@@ -16,7 +16,7 @@
 #include "render/assets.hpp"
 #include "render/channels.hpp"
 #include "render/memo.hpp"
-#include "render/render.hpp"
+#include "render/road.hpp"
 
 namespace tarnel::sim::network {
 namespace {
@@ -48,9 +48,10 @@ const Rendered& rendered() {
     static const Rendered r = [] {
         Rendered r;
         r.played = testing::play(20260101, 5000);
-        render::SwapPairs pairs;
+        render::Road road;
         feed::eventView snapshot;
-        if (feed::decodeEventView(r.played.snapshot, snapshot)) render::prefillSwapPairs(pairs, snapshot.Data);
+        if (feed::decodeEventView(r.played.snapshot, snapshot))
+            road.remember(snapshot.Channel.view, snapshot.Type.view, snapshot.Data);
         const auto now = std::chrono::sys_days{std::chrono::May / 1 / 2024} + std::chrono::hours(12);
         for (const auto& step : r.played.steps) {
             auto e = feed::decodeEvent(step.envelope);
@@ -60,7 +61,8 @@ const Rendered& rendered() {
             }
             r.kinds.emplace(e->Channel, e->Type);
             if (e->Type == "heartbeat") continue;
-            auto out = render::render(pairs, e->Channel, e->Type, e->Data, now, style::Profile::none);
+            const json::Scanned& payload = road.scan(e->Data);
+            auto out = road.render(e->Channel, e->Type, std::string(e->Data), payload, now, style::Profile::none);
             Line l{std::move(*e), out.line.size() > bodyColumn ? out.line.substr(bodyColumn) : "", out.line,
                    out.noisy, step.height};
             r.lines.push_back(std::move(l));

@@ -10,7 +10,7 @@
 
 #include "feed/event.hpp"
 #include "play.hpp"
-#include "render/render.hpp"
+#include "render/road.hpp"
 #include "support/allocations.hpp"
 
 namespace tarnel::sim::network {
@@ -19,17 +19,14 @@ namespace {
 TEST(RawRoad, OnceWarmAnEventAllocatesNothing) {
     const testing::Played played = testing::play(20261215, 4000);
     const auto now = std::chrono::sys_days{std::chrono::December / 15 / 2026} + std::chrono::hours(12);
-    render::SwapPairs pairs(0);
+    render::Road road(0);
     feed::eventView e;
-    std::string line;
     std::size_t lines = 0;
     const auto pass = [&](style::Profile profile) {
         for (const testing::Step& step : played.steps) {
             if (!feed::decodeEventView(step.envelope, e) || e.Type.view == "heartbeat") continue;
-            render::rememberSnapshot(pairs, e.Channel.view, e.Type.view, e.Data);
-            line.clear();
-            render::renderLine(line, pairs, e.Channel.view, e.Type.view, e.Data, now, profile);
-            line += '\n';
+            bool noisy = false;
+            road.line(e.Channel.view, e.Type.view, e.Data, now, profile, noisy, '\n');
             ++lines;
         }
     };

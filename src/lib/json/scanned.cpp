@@ -1,5 +1,7 @@
 #include "lib/json/scanned.hpp"
 
+#include <cstdint>
+
 #include "lib/json/scan.hpp"
 
 namespace tarnel::json {
@@ -73,6 +75,23 @@ bool Scanned::scanNested(std::string_view doc, int levels) {
     }
     value_ = Value{detail::kindOf(raw.front()), raw};
     return true;
+}
+
+void Scanned::moveTo(const char* to) {
+    if (bytes_.empty() || bytes_.data() == to) return;
+    // Where each view lies in the bytes, counted as addresses: the old
+    // place may be gone already (a string that moved), and its pointers
+    // are then only numbers.
+    const auto from = reinterpret_cast<std::uintptr_t>(bytes_.data());
+    const auto follow = [&](std::string_view& v) {
+        if (!v.empty()) v = std::string_view(to + (reinterpret_cast<std::uintptr_t>(v.data()) - from), v.size());
+    };
+    follow(value_.raw);
+    for (Member& m : members_) {
+        follow(m.key);
+        follow(m.value.raw);
+    }
+    follow(bytes_);
 }
 
 }  // namespace tarnel::json

@@ -54,6 +54,11 @@ public:
     // repeated keys included; empty for any other value.
     std::span<const Member> members() const { return members_; }
 
+    // The bytes scanned now lie at `to`, the same bytes copied or moved
+    // there (a payload copied out of its message, a string that moved):
+    // every view follows them. No scan is needed again.
+    void moveTo(const char* to);
+
     void clear() {
         valid_ = true;
         value_ = Value{Kind::null, {}};

@@ -467,5 +467,38 @@ TEST(Record, DecodesTheMembersAScanRecorded) {
     EXPECT_EQ(r.decode(Scanned{}), Status::ok);
 }
 
+// A scan that goes with its bytes: copied out of the document they were
+// scanned in (which is then overwritten), or moved with a string whose short
+// text moves with it, it reads as a scan of the bytes where they are now.
+TEST(Scanned, AScanMovedOntoItsBytesReadsAsAFreshScan) {
+    for (const std::string& doc : {std::string(R"({"a":1,"b":[2,{"c":"x"}],"d":"e"})"), std::string("{}"),
+                                  std::string(R"({"k":"v"})"), std::string("[1,2,3]"), std::string("null"),
+                                  std::string(R"("a string of some length, past a short string")"),
+                                  std::string("{\"a\": {\n  \"b\" : 2 } }")}) {
+        std::string message = "   " + doc + "   ";
+        Scanned scan;
+        ASSERT_TRUE(scan.scanMember(message)) << doc;
+        std::string copy(scan.bytes());
+        scan.moveTo(copy.data());
+        message.assign(message.size(), '#');  // the old place is gone
+        Scanned fresh;
+        ASSERT_TRUE(fresh.scanMember(copy)) << doc;
+        const std::string expected = describe(fresh);
+        EXPECT_EQ(describe(scan), expected) << doc;
+        EXPECT_EQ(scan.bytes().data(), copy.data());
+
+        // Moved again with its string: a short one's bytes move too.
+        std::string moved = std::move(copy);
+        copy.assign(32, '#');
+        scan.moveTo(moved.data());
+        EXPECT_EQ(describe(scan), expected) << doc;
+    }
+    // No bytes at all: nothing to follow.
+    Scanned empty;
+    empty.moveTo("x");
+    EXPECT_TRUE(empty.bytes().empty());
+    EXPECT_EQ(empty.kind(), Kind::null);
+}
+
 }  // namespace
 }  // namespace tarnel::json
