@@ -2,6 +2,7 @@
 
 #include "feed/version.hpp"
 #include "lib/text/utf8.hpp"
+#include "monitor/bindings.hpp"
 #include "render/styles.hpp"
 #include "screens/pieces.hpp"
 #include "screens/screens.hpp"
@@ -10,46 +11,31 @@ namespace tarnel::screens {
 
 namespace {
 
-struct Binding {
-    std::string_view keys;
-    std::string_view does;
+// The sections in the screen's order, each with its bindings in the
+// table's order.
+struct SectionTitle {
+    monitor::Section section;
+    std::string_view title;  // the two blanks are inside the bold span
 };
-
-constexpr std::array navigation = {
-    Binding{"k / ↑", "scroll up"},
-    Binding{"j / ↓", "scroll down"},
-    Binding{"G", "jump to latest"},
-    Binding{"enter", "toggle detail view"},
-    Binding{"h / ←", "scroll detail left"},
-    Binding{"l / →", "scroll detail right"},
-    Binding{"esc", "close detail / unfocus"},
-};
-constexpr std::array channels = {
-    Binding{"1-5", "focus single channel"},
-    Binding{"a", "toggle all / unfocus"},
-};
-constexpr std::array display = {
-    Binding{"/", "filter events"},
-    Binding{"n", "toggle noisy transactions"},
-    Binding{"z", "toggle compression"},
-    Binding{"p / space", "pause stream"},
-    Binding{"c", "clear events"},
+constexpr std::array sections = {
+    SectionTitle{monitor::Section::navigation, "  Navigation"},
+    SectionTitle{monitor::Section::channels, "  Channels"},
+    SectionTitle{monitor::Section::display, "  Display"},
 };
 
 // The key column is 14 characters wide, counted in code points, so the
 // arrows count one each.
 constexpr std::size_t keyColumn = 14;
 
-template <std::size_t N>
-void appendSection(std::string& out, std::string_view title, const std::array<Binding, N>& rows,
-                   style::Profile profile) {
-    render::boldStyle.renderTo(out, title, profile);
+void appendSection(std::string& out, const SectionTitle& s, style::Profile profile) {
+    render::boldStyle.renderTo(out, s.title, profile);
     out += '\n';
-    for (const Binding& b : rows) {
+    for (const monitor::Binding& b : monitor::normalBindings()) {
+        if (b.help.section != s.section) continue;
         out += "  ";
-        text::appendPadRight(out, b.keys, keyColumn);
+        text::appendPadRight(out, b.help.keys, keyColumn);
         out += ' ';
-        render::dimStyle.renderTo(out, b.does, profile);
+        render::dimStyle.renderTo(out, b.help.does, profile);
         out += '\n';
     }
 }
@@ -73,12 +59,10 @@ std::string viewHelp(const monitor::model& m) {
     out += "\n\n";
     out += separator;
     out += '\n';
-    appendSection(out, "  Navigation", navigation, profile);
-    out += '\n';
-    appendSection(out, "  Channels", channels, profile);
-    out += '\n';
-    appendSection(out, "  Display", display, profile);
-    out += '\n';
+    for (const SectionTitle& s : sections) {
+        appendSection(out, s, profile);
+        out += '\n';
+    }
     std::int64_t digit = 1;
     std::string item;
     for (const std::string_view name : feed::knownChannels) {

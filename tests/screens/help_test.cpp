@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fixture.hpp"
+#include "monitor/bindings.hpp"
 #include "screens/screens.hpp"
 
 namespace tarnel::screens {
@@ -77,6 +78,32 @@ TEST(Help, Styles) {
     EXPECT_EQ(lines[29], "  " + fg(110, "1:swaps") + "  " + fg(151, "2:pools") + "  " + fg(186, "3:inbound") +
                              "  " + fg(174, "4:mempool") + "  " + fg(146, "5:mimir"));
     EXPECT_EQ(lines[32], dim("  press any key to close"));
+}
+
+// The rows are the table's: each binding with a row is under its section's
+// title, keys first and what they do last, and there are no others.
+TEST(Help, RowsComeFromTheBindings) {
+    const auto lines = linesOf(viewHelp(makeModel(3, 40)));
+    const struct {
+        monitor::Section section;
+        std::size_t title;  // its line, counted from 0
+    } sections[] = {{monitor::Section::navigation, 9}, {monitor::Section::channels, 18},
+                    {monitor::Section::display, 22}};
+    std::size_t rows = 0;
+    for (const auto& s : sections) {
+        std::size_t at = s.title + 1;
+        for (const monitor::Binding& b : monitor::normalBindings()) {
+            if (b.help.section != s.section) continue;
+            SCOPED_TRACE(std::string(b.help.keys));
+            ASSERT_LT(at, lines.size());
+            const std::string& line = lines[at++];
+            EXPECT_TRUE(line.starts_with("  " + std::string(b.help.keys) + " ")) << line;
+            EXPECT_TRUE(line.ends_with(" " + std::string(b.help.does))) << line;
+            ++rows;
+        }
+        EXPECT_EQ(lines[at], "") << "a row the table does not have";
+    }
+    EXPECT_EQ(rows, 14u);
 }
 
 }  // namespace
