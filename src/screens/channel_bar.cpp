@@ -1,3 +1,4 @@
+#include "monitor/bindings.hpp"
 #include "monitor/channel_set.hpp"
 #include "render/styles.hpp"
 #include "screens/pieces.hpp"
@@ -37,9 +38,34 @@ void appendChannelBar(std::string& out, const monitor::model& m, style::Profile 
     out += '\n';
 }
 
+namespace {
+
+// "?:help  /:filter  ...": the pieces' keys joined by "/", a colon and the
+// word, two blanks between pieces.
+std::string hintText() {
+    std::string text;
+    for (const monitor::HintPiece& piece : monitor::keyHint()) {
+        if (!text.empty()) text += "  ";
+        std::string_view join;
+        for (const std::string_view k : piece.keys) {
+            text += join;
+            text += k;
+            join = "/";
+        }
+        text += ':';
+        text += piece.word;
+    }
+    return text;
+}
+
+}  // namespace
+
 void appendKeyHint(std::string& out, style::Profile profile) {
+    // Made once: the table does not change while the program runs, and the
+    // hint is on every frame.
+    static const std::string hint = hintText();
     out += "  ";
-    render::dimStyle.renderTo(out, "?:help  /:filter  p:pause  c:clear  j/k:scroll  enter:detail  q:quit", profile);
+    render::dimStyle.renderTo(out, hint, profile);
     out += '\n';
 }
 
