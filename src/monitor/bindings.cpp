@@ -136,9 +136,13 @@ tui::Cmd textOn(model& m, std::string_view) {
     return {};
 }
 
-// Every name is bound once (the tests hold the table to it), so the order
-// is the help screen's, not dispatch's.
+// Every name is bound once (the tests hold the table to it), so dispatch
+// does not care about the order: the two bindings without a row come first,
+// then the help screen's order.
 constexpr std::array bindings = {
+    // No rows: the hint line names them.
+    Binding{{"q", "ctrl+c"}, {}, quit},
+    Binding{{"?"}, {}, openHelp},
     Binding{{"k", "up"}, {Section::navigation, "k / ↑", "scroll up"}, up},
     Binding{{"j", "down"}, {Section::navigation, "j / ↓", "scroll down"}, down},
     Binding{{"G"}, {Section::navigation, "G", "jump to latest"}, latest},
@@ -153,9 +157,6 @@ constexpr std::array bindings = {
     Binding{{"z"}, {Section::display, "z", "toggle compression"}, toggleCompress},
     Binding{{"p", " "}, {Section::display, "p / space", "pause stream"}, togglePause},
     Binding{{"c"}, {Section::display, "c", "clear events"}, clearEvents},
-    // No rows: the hint line names them.
-    Binding{{"?"}, {}, openHelp},
-    Binding{{"q", "ctrl+c"}, {}, quit},
 };
 
 constexpr std::array hint = {

@@ -25,9 +25,12 @@ public:
 
     constexpr const std::string_view* begin() const { return names_.data(); }
     constexpr const std::string_view* end() const { return names_.data() + count_; }
+    // Most names are one byte: the first byte tells nearly all of them
+    // apart before a whole comparison is asked for. No name is empty, so
+    // when the sizes match both have a first byte.
     constexpr bool contains(std::string_view key) const {
         for (const std::string_view name : *this) {
-            if (name == key) return true;
+            if (name.size() == key.size() && name[0] == key[0] && name == key) return true;
         }
         return false;
     }
