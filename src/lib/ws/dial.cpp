@@ -77,7 +77,7 @@ DialResult dial(Context& ctx, std::string_view text, const DialOptions& options,
     if (!makeKey(key, error, random)) return failed(error);
 
     for (int redirects = 0;; ++redirects) {
-        auto transport = std::make_unique<Transport>();
+        auto transport = Transport::make();
         Response response;
         if (!roundTrip(ctx, url, buildRequest(url, key, options), *transport, response, error)) {
             return failed("failed to send handshake request: " + error);

@@ -7,11 +7,19 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
+#include <asio.hpp>
+#include <asio/ssl.hpp>
+
 #include <cerrno>
 #include <charconv>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -20,8 +28,58 @@
 
 namespace tarnel::ws {
 
+namespace {
+
+class AsioTransport final : public Transport {
+public:
+    AsioTransport();
+    ~AsioTransport() override;
+    AsioTransport(const AsioTransport&) = delete;
+    AsioTransport& operator=(const AsioTransport&) = delete;
+
+    bool open(Context& ctx, const std::string& hostname, const std::string& port, bool tls,
+              std::string& error) override;
+
+    bool write(Context* ctx, std::optional<Clock::time_point> limit, const void* bytes, std::size_t n,
+               std::string& error) override;
+
+    bool fill(Context* ctx, std::optional<Clock::time_point> limit, std::string& error) override;
+
+    bool isOpen() const override { return open_; }
+    void close() override;
+
+private:
+    enum class Stop { none, context, limit };
+    struct Done;
+    struct Lookup;
+
+    template <class Start>
+    std::error_code await(Context* ctx, std::optional<Clock::time_point> limit, std::size_t* n, Start&& start);
+    void abort(Stop why);
+    bool tune(std::string& error);
+    bool startTls(std::string& error);
+    static void lookUp(std::shared_ptr<Lookup> lookup, Done done, asio::io_context& io, const std::string& hostname,
+                       const std::string& port);
+    bool resolve(Context& ctx, const std::string& hostname, const std::string& port,
+                 std::vector<asio::ip::tcp::endpoint>& endpoints, std::string& error);
+    std::string describe(const std::error_code& ec, Context* ctx) const;
+
+    // Destroyed last: the objects below are bound to it.
+    asio::io_context io_{1};
+    std::unique_ptr<asio::ssl::context> tlsContext_;
+    asio::ip::tcp::socket socket_;
+    std::unique_ptr<asio::ssl::stream<asio::ip::tcp::socket&>> tls_;
+    asio::steady_timer timer_;
+    std::function<void()> abortLookup_;  // set while a name lookup is pending
+    std::uint64_t op_ = 0;  // the step in progress; late wake-ups of earlier steps are ignored
+    Stop stop_ = Stop::none;
+    bool open_ = false;
+};
+
+}  // namespace
+
 // The completion of one asynchronous step, in every shape asio hands it.
-struct Transport::Done {
+struct AsioTransport::Done {
     bool* finished;
     std::error_code* result;
     std::size_t* count;
@@ -38,7 +96,7 @@ struct Transport::Done {
 // interrupted; a cancelled dial stops waiting for it at once and the thread
 // finishes on its own. Whoever settles the lookup first (the thread or an
 // abort) posts the completion.
-struct Transport::Lookup {
+struct AsioTransport::Lookup {
     std::mutex mu;
     bool settled = false;
     std::vector<asio::ip::tcp::endpoint> endpoints;
@@ -53,24 +111,24 @@ struct Transport::Lookup {
     }
 };
 
-Transport::Transport() : socket_(io_), timer_(io_) {}
+AsioTransport::AsioTransport() : socket_(io_), timer_(io_) {}
 
-Transport::~Transport() { close(); }
+AsioTransport::~AsioTransport() { close(); }
 
-void Transport::close() {
+void AsioTransport::close() {
     open_ = false;
     std::error_code ignored;
     socket_.close(ignored);
 }
 
-void Transport::abort(Stop why) {
+void AsioTransport::abort(Stop why) {
     stop_ = why;
     if (abortLookup_) abortLookup_();
     close();
 }
 
 template <class Start>
-std::error_code Transport::await(Context* ctx, std::optional<Clock::time_point> limit, std::size_t* n,
+std::error_code AsioTransport::await(Context* ctx, std::optional<Clock::time_point> limit, std::size_t* n,
                                  Start&& start) {
     if (io_.stopped()) io_.restart();
     stop_ = Stop::none;
@@ -118,7 +176,7 @@ std::error_code Transport::await(Context* ctx, std::optional<Clock::time_point> 
     return result;
 }
 
-std::string Transport::describe(const std::error_code& ec, Context* ctx) const {
+std::string AsioTransport::describe(const std::error_code& ec, Context* ctx) const {
     if (stop_ == Stop::context) {
         std::string why = ctx ? ctx->error() : "";
         return why.empty() ? "context deadline exceeded" : why;
@@ -136,7 +194,7 @@ std::string Transport::describe(const std::error_code& ec, Context* ctx) const {
 }
 
 // Runs on the lookup's own thread.
-void Transport::lookUp(std::shared_ptr<Lookup> lookup, Done done, asio::io_context& io, const std::string& hostname,
+void AsioTransport::lookUp(std::shared_ptr<Lookup> lookup, Done done, asio::io_context& io, const std::string& hostname,
                        const std::string& port) {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
@@ -162,7 +220,7 @@ void Transport::lookUp(std::shared_ptr<Lookup> lookup, Done done, asio::io_conte
     asio::post(io, [done] { done(std::error_code(), 0); });
 }
 
-bool Transport::resolve(Context& ctx, const std::string& hostname, const std::string& port,
+bool AsioTransport::resolve(Context& ctx, const std::string& hostname, const std::string& port,
                         std::vector<asio::ip::tcp::endpoint>& endpoints, std::string& error) {
     auto lookup = std::make_shared<Lookup>();
     // The lookup thread's completion is not work the loop knows of: without
@@ -204,7 +262,7 @@ bool Transport::resolve(Context& ctx, const std::string& hostname, const std::st
 // sends nothing at all, not even a reset. Probes after 15 s of silence, as
 // common HTTP clients send them, make the read fail instead of waiting
 // forever: about two and a half minutes after the peer went away.
-bool Transport::tune(std::string& error) {
+bool AsioTransport::tune(std::string& error) {
     // Pongs and close frames are small and should leave at once.
     std::error_code ec;
     socket_.set_option(asio::ip::tcp::no_delay(true), ec);
@@ -226,7 +284,7 @@ bool Transport::tune(std::string& error) {
 
 // Made with the plain OpenSSL calls, whose failures are values: asio's own
 // constructors throw.
-bool Transport::startTls(std::string& error) {
+bool AsioTransport::startTls(std::string& error) {
     SSL_CTX* context = SSL_CTX_new(TLS_client_method());
     if (!context) {
         error = "tls: " + lastOpenSslError();
@@ -250,7 +308,7 @@ bool Transport::startTls(std::string& error) {
     return true;
 }
 
-bool Transport::open(Context& ctx, const std::string& hostname, const std::string& port, bool tls,
+bool AsioTransport::open(Context& ctx, const std::string& hostname, const std::string& port, bool tls,
                      std::string& error) {
     const std::string where = hostname.find(':') != std::string::npos ? "[" + hostname + "]:" + port
                                                                       : hostname + ":" + port;
@@ -317,7 +375,7 @@ bool Transport::open(Context& ctx, const std::string& hostname, const std::strin
     return true;
 }
 
-bool Transport::write(Context* ctx, std::optional<Clock::time_point> limit, const void* bytes, std::size_t n,
+bool AsioTransport::write(Context* ctx, std::optional<Clock::time_point> limit, const void* bytes, std::size_t n,
                       std::string& error) {
     if (!open_) {
         error = "use of closed network connection";
@@ -338,7 +396,7 @@ bool Transport::write(Context* ctx, std::optional<Clock::time_point> limit, cons
     return true;
 }
 
-bool Transport::fill(Context* ctx, std::optional<Clock::time_point> limit, std::string& error) {
+bool AsioTransport::fill(Context* ctx, std::optional<Clock::time_point> limit, std::string& error) {
     if (!open_) {
         error = "use of closed network connection";
         return false;
@@ -361,5 +419,7 @@ bool Transport::fill(Context* ctx, std::optional<Clock::time_point> limit, std::
     buffer_.end += got;
     return true;
 }
+
+std::unique_ptr<Transport> Transport::make() { return std::make_unique<AsioTransport>(); }
 
 }  // namespace tarnel::ws
