@@ -1,4 +1,4 @@
-#include "lib/tui/program.hpp"
+#include "lib/tui/cmd.hpp"
 
 namespace tarnel::tui {
 

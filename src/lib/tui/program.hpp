@@ -4,19 +4,15 @@
 // their own and report back with messages; other threads post messages with
 // Send. The framework knows nothing of what the program shows.
 
-#include <any>
-#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
 #include <utility>
-#include <vector>
+
+#include "lib/tui/cmd.hpp"
 
 namespace tarnel::tui {
-
-// A message is any copyable value; an empty Msg is no message at all.
-using Msg = std::any;
 
 // A key pressed, by name: a printable character as itself in UTF-8 ("a",
 // "G", "é"), " " for the space bar, "enter", "esc", "backspace", "tab",
@@ -34,42 +30,6 @@ struct KeyMsg {
 struct WindowSizeMsg {
     int width = 0;
     int height = 0;
-};
-
-// What Update asks the framework to do next. A plain value: cheap to copy,
-// and open to tests, which look at what a command is without running it.
-class Cmd {
-public:
-    enum class Kind { none, task, timer, batch, quit };
-    using Wall = std::chrono::system_clock;
-
-    Cmd() = default;  // none
-
-    // Runs fn on a task of its own; the message it returns (if any) is
-    // delivered to the loop.
-    static Cmd task(std::function<Msg()> fn);
-    // One-shot timer: after delay, delivers make(the wall-clock time it fired).
-    static Cmd after(std::chrono::milliseconds delay, std::function<Msg(Wall::time_point)> make);
-    // Starts every command together. Empty commands are dropped; a batch of
-    // one is that command.
-    static Cmd batch(std::vector<Cmd> cmds);
-    // Ends the loop: Run returns without an error.
-    static Cmd quit();
-
-    Kind kind() const;
-    explicit operator bool() const { return kind() != Kind::none; }
-    // timer: its delay
-    std::chrono::milliseconds delay() const;
-    // batch: its commands
-    const std::vector<Cmd>& commands() const;
-    // task: runs its function here and now; timer: makes its message as if it
-    // fired at `at`. Empty for the other kinds. For tests, and for the
-    // framework's own tasks.
-    Msg run(Wall::time_point at = Wall::now()) const;
-
-private:
-    struct Body;
-    std::shared_ptr<const Body> body_;
 };
 
 struct Options {
