@@ -5,7 +5,7 @@
 
 #include "app/fatal.hpp"
 #include "lib/sys/write.hpp"
-#include "lib/sys/signals.hpp"
+#include "lib/sys/signal_task.hpp"
 #include "feed/dial.hpp"
 #include "feed/event.hpp"
 #include "lib/style/style.hpp"

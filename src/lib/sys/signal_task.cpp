@@ -1,4 +1,4 @@
-#include "lib/sys/signals.hpp"
+#include "lib/sys/signal_task.hpp"
 
 #include <pthread.h>
 #include <signal.h>
