@@ -8,6 +8,7 @@
 #include "lib/text/utf8.hpp"
 #include "lib/tui/fit.hpp"
 #include "monitor/channel_set.hpp"
+#include "monitor/filter.hpp"
 #include "monitor/model.hpp"
 
 namespace tarnel::monitor {

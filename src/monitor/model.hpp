@@ -20,6 +20,7 @@
 #include "lib/style/style.hpp"
 #include "lib/tui/program.hpp"
 #include "monitor/bounds.hpp"
+#include "monitor/filter.hpp"
 #include "render/render.hpp"
 #include "render/road.hpp"
 
@@ -42,8 +43,6 @@ struct Clocks {
         return std::chrono::steady_clock::now();
     };
 };
-
-class Visible;
 
 struct model {
     // The interactive start: the feed URL and the channel set from the
@@ -127,25 +126,6 @@ private:
         std::uint64_t number = 0;
     };
     mutable std::unique_ptr<MatchedFilter> matched_;
-};
-
-// The visible list: either every stored event (nothing is filtered out, and
-// nothing is copied) or the ones picked, by address. Entries are read by
-// position, oldest at 0.
-class Visible {
-public:
-    explicit Visible(std::span<const tarnel::render::rendered> all) : all_(all), whole_(true) {}
-    explicit Visible(std::vector<const tarnel::render::rendered*> picked)
-        : picked_(std::move(picked)), whole_(false) {}
-
-    std::size_t size() const { return whole_ ? all_.size() : picked_.size(); }
-    bool empty() const { return size() == 0; }
-    const tarnel::render::rendered& operator[](std::size_t i) const { return whole_ ? all_[i] : *picked_[i]; }
-
-private:
-    std::span<const tarnel::render::rendered> all_;
-    std::vector<const tarnel::render::rendered*> picked_;
-    bool whole_;
 };
 
 }  // namespace tarnel::monitor
