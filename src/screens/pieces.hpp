@@ -74,8 +74,8 @@ void appendDetail(std::string& out, const monitor::model& m, const monitor::Visi
 // leave, at least 1.
 std::int64_t listRows(std::int64_t height, std::int64_t budget);
 // `rows` lines: the window over the visible list that ends `offset` entries
-// before its newest, each line cut to `width` bytes, filled up with empty
-// lines.
+// before its newest, each line cut where its visible text reaches `width`
+// display columns (tui::cutAtColumns), filled up with empty lines.
 void appendListWindow(std::string& out, const monitor::Visible& visible, std::int64_t rows, std::int64_t offset,
                       std::int64_t width);
 
