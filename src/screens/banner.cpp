@@ -1,7 +1,6 @@
-#include <charconv>
+#include "screens/banner.hpp"
 
 #include "render/styles.hpp"
-#include "screens/pieces.hpp"
 
 namespace tarnel::screens {
 
@@ -23,12 +22,6 @@ std::string separatorLine(std::int64_t width, style::Profile profile) {
     render::dimStyle.renderTo(line, plain, profile);
     line += '\n';
     return line;
-}
-
-void appendDecimal(std::string& out, std::int64_t n) {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
-    out.append(digits, end);
 }
 
 }  // namespace tarnel::screens

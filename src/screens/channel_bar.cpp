@@ -1,7 +1,9 @@
+#include "screens/channel_bar.hpp"
+
 #include "monitor/bindings.hpp"
 #include "monitor/channel_set.hpp"
 #include "render/styles.hpp"
-#include "screens/pieces.hpp"
+#include "screens/columns.hpp"
 
 namespace tarnel::screens {
 

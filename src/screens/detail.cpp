@@ -1,10 +1,12 @@
+#include "screens/detail.hpp"
+
 #include <algorithm>
 
 #include "lib/text/controls.hpp"
 #include "lib/tui/fit.hpp"
 #include "render/styles.hpp"
 #include "screens/pane_text.hpp"
-#include "screens/pieces.hpp"
+#include "screens/columns.hpp"
 
 namespace tarnel::screens {
 

@@ -1,5 +1,7 @@
+#include "screens/footer.hpp"
+
 #include "render/styles.hpp"
-#include "screens/pieces.hpp"
+#include "screens/columns.hpp"
 
 namespace tarnel::screens {
 

@@ -4,7 +4,8 @@
 #include "lib/text/utf8.hpp"
 #include "monitor/bindings.hpp"
 #include "render/styles.hpp"
-#include "screens/pieces.hpp"
+#include "screens/banner.hpp"
+#include "screens/columns.hpp"
 #include "screens/screens.hpp"
 
 namespace tarnel::screens {

@@ -1,8 +1,10 @@
+#include "screens/list.hpp"
+
 #include <algorithm>
 #include <string_view>
 
 #include "lib/tui/fit.hpp"
-#include "screens/pieces.hpp"
+#include "screens/columns.hpp"
 
 namespace tarnel::screens {
 

@@ -1,12 +1,16 @@
+#include "screens/status.hpp"
+
 #include <algorithm>
 #include <charconv>
 
 #include "render/styles.hpp"
-#include "screens/pieces.hpp"
+#include "screens/columns.hpp"
 
 namespace tarnel::screens {
 
 namespace {
+
+constexpr style::Style numberStyle = style::Style().foreground("252");
 
 void appendLabelled(std::string& out, std::string_view label, std::string_view value, style::Profile profile) {
     out += "  ";

@@ -1,8 +1,13 @@
 #include <algorithm>
 
+#include "screens/banner.hpp"
+#include "screens/channel_bar.hpp"
+#include "screens/detail.hpp"
+#include "screens/footer.hpp"
+#include "screens/list.hpp"
 #include "screens/pane_text.hpp"
-#include "screens/pieces.hpp"
 #include "screens/screens.hpp"
+#include "screens/status.hpp"
 
 namespace tarnel::screens {
 

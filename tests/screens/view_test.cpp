@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fixture.hpp"
-#include "screens/pieces.hpp"
+#include "screens/status.hpp"
 #include "screens/screens.hpp"
 
 namespace tarnel::screens {
