@@ -11,13 +11,7 @@ std::string_view cutAtDash(std::string_view s) {
     return dash == std::string_view::npos || dash == 0 ? s : s.substr(0, dash);
 }
 
-std::string shortAsset(std::string_view asset) {
-    std::string out;
-    appendShortAsset(out, asset);
-    return out;
-}
-
-void appendShortAsset(std::string& out, std::string_view asset) {
+void shortAsset(std::string& out, std::string_view asset) {
     if (asset.empty()) {
         out += '?';
     } else if (const std::size_t tilde = asset.find('~'); tilde != std::string_view::npos) {
@@ -27,12 +21,6 @@ void appendShortAsset(std::string& out, std::string_view asset) {
         if (const std::size_t dot = asset.find('.'); dot != std::string_view::npos) asset.remove_prefix(dot + 1);
         out += cutAtDash(asset);
     }
-}
-
-std::string shortAmount(std::string_view amount) {
-    std::string out;
-    appendShortAmount(out, amount);
-    return out;
 }
 
 std::size_t shortAmountTo(char* room, std::size_t size, std::string_view amount) {
@@ -57,7 +45,7 @@ std::size_t shortAmountTo(char* room, std::size_t size, std::string_view amount)
     return point + 3;
 }
 
-void appendShortAmount(std::string& out, std::string_view amount) {
+void shortAmount(std::string& out, std::string_view amount) {
     // Written on the stack and appended once; only an amount too long for
     // that room (no real one is) grows the line itself.
     char room[64];

@@ -17,7 +17,7 @@ void appendAmountColumn(std::string& out, std::string_view amount, std::size_t w
         return;
     }
     const std::size_t start = out.size();
-    appendShortAmount(out, amount);
+    shortAmount(out, amount);
     scrubAndPadFrom(out, start, width);
 }
 

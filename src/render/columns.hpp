@@ -48,7 +48,7 @@ inline void appendColumn(std::string& out, std::string_view feedText, std::size_
     appendOtherColumn(out, feedText, width);
 }
 
-// The short form of a feed amount (appendShortAmount), as a column: built on
+// The short form of a feed amount (shortAmount), as a column: built on
 // the stack and, printable ASCII as amounts are, padded there and appended
 // at once; otherwise built in place, then scrubbed and padded.
 void appendAmountColumn(std::string& out, std::string_view amount, std::size_t width);

@@ -217,7 +217,7 @@ void appendSummary(std::string& out, std::string_view decoded, char* slots, std:
         // "N RUNE" begins with a digit and no memo prefix does: cleanMemo
         // would leave it as it is.
         appendTypeColumn(out, type);
-        appendShortAmount(out, sent);
+        shortAmount(out, sent);
         out += " RUNE";
         return;
     }

@@ -40,10 +40,12 @@ void decodeSwap(const json::Scanned& data, SwapPayload& p) {
     r.decode(data);
 }
 
-std::string pairText(std::string_view src, std::string_view dst) {
-    std::string pair(src);
+// "SRC -> DST" of the two assets' short names.
+std::string pairText(std::string_view source, std::string_view target) {
+    std::string pair;
+    shortAsset(pair, source);
     pair += arrow;
-    pair += dst;
+    shortAsset(pair, target);
     return pair;
 }
 
@@ -102,9 +104,9 @@ void swapsBody(std::string& out, SwapPairs& swapPairs, std::string_view type, co
         appendColumn(out, *remembered, 20);
     } else {
         const std::size_t pair = out.size();
-        appendShortAsset(out, p.sourceAsset.view);
+        shortAsset(out, p.sourceAsset.view);
         out += arrow;
-        appendShortAsset(out, p.targetAsset.view);
+        shortAsset(out, p.targetAsset.view);
         // Scrubbed before it is kept: the memory holds the pair as shown, and
         // scrubbing it again when it is shown changes nothing.
         // Short assets of printable ASCII are pieces of it: nothing to scrub,
@@ -127,7 +129,7 @@ void swapsBody(std::string& out, SwapPairs& swapPairs, std::string_view type, co
     if (type == "new") {
         out += "  deposit=";
         const std::size_t start = out.size();
-        appendShortAmount(out, p.deposit.view);
+        shortAmount(out, p.deposit.view);
         if (!p.deposit.plain) text::sanitizeFrom(out, start);
     } else if (type == "complete") {
         out += "  ";
@@ -169,7 +171,7 @@ void prefillSwapPairs(SwapPairs& swapPairs, const json::Scanned& data) {
     }
     for (const Entry& e : entries) {
         if (!e.txId.empty() && !e.sourceAsset.empty())
-            swapPairs.set(e.txId, pairText(shortAsset(e.sourceAsset), shortAsset(e.targetAsset)));
+            swapPairs.set(e.txId, pairText(e.sourceAsset, e.targetAsset));
     }
 }
 

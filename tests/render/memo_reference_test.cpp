@@ -16,6 +16,7 @@
 #include "lib/text/utf8.hpp"
 #include "render/assets.hpp"
 #include "render/memo.hpp"
+#include "support/short_forms.hpp"
 
 namespace tarnel::render {
 namespace {
@@ -73,7 +74,7 @@ std::string referenceSummary(const std::string& tx) {
         for (std::size_t i = 0; i + 1 < runs.size(); ++i) {
             const std::string& a = runs[i + 1];
             if (runs[i] == "rune" && std::all_of(a.begin(), a.end(), [](char c) { return c >= '0' && c <= '9'; }))
-                return typed(type, shortAmount(a) + " RUNE");
+                return typed(type, testing::shortAmount(a) + " RUNE");
         }
     }
     if (!type.empty()) {

@@ -28,6 +28,7 @@
 #include "render/memo.hpp"
 #include "render/road.hpp"
 #include "render/swap_pairs.hpp"
+#include "support/short_forms.hpp"
 
 namespace tarnel::sim::network {
 namespace {
@@ -106,21 +107,21 @@ std::string swapsBody(SwapPairs& pairs, const std::string& type, const std::opti
     if (remembered && remembered->find(" -> ") != std::string_view::npos) {
         pair = column(*remembered, 20);
     } else {
-        const std::string shown = text::sanitize(render::shortAsset(src) + " -> " + render::shortAsset(dst));
+        const std::string shown = text::sanitize(tarnel::testing::shortAsset(src) + " -> " + tarnel::testing::shortAsset(dst));
         if (!src.empty() && !txId.empty()) pairs.set(txId, shown);
         pair = text::padRight(shown, 20);
     }
     if (type == "snapshot") return "snapshot received";
 
     std::string body = text::sanitize(text::cutBytes(txId, 8)) + "  " + pair;
-    if (type == "new") return body + "  deposit=" + text::sanitize(render::shortAmount(f.text("deposit")));
+    if (type == "new") return body + "  deposit=" + text::sanitize(tarnel::testing::shortAmount(f.text("deposit")));
     if (type == "complete") {
         pairs.remove(txId);
         return body + "  done";
     }
     const std::string in = f.text("in"), out = f.text("out");
     if (!(in.empty() || in == "0") || !(out.empty() || out == "0"))
-        body += "  in=" + column(render::shortAmount(in), 10) + " out=" + column(render::shortAmount(out), 10);
+        body += "  in=" + column(tarnel::testing::shortAmount(in), 10) + " out=" + column(tarnel::testing::shortAmount(out), 10);
     const std::int64_t count = f.number("count"), quantity = f.number("quantity");
     std::int64_t percent = 0;
     if (quantity >= 1) {
@@ -137,8 +138,8 @@ std::string poolsBody(const std::optional<json::Value>& payload) {
                    {{"asset", Kind::string}, {"balance_rune", Kind::string}, {"balance_asset", Kind::string},
                     {"status", Kind::string}, {"pool_apy", Kind::string}});
     std::string body = column(render::cutAtDash(f.text("asset")), 14) + " R" +
-                       column(render::shortAmount(f.text("balance_rune")), 14) + " A" +
-                       column(render::shortAmount(f.text("balance_asset")), 14);
+                       column(tarnel::testing::shortAmount(f.text("balance_rune")), 14) + " A" +
+                       column(tarnel::testing::shortAmount(f.text("balance_asset")), 14);
     if (f.text("status") != "Available") body += "  " + text::sanitize(f.text("status"));
     return body;
 }

@@ -14,6 +14,7 @@
 #include "play.hpp"
 #include "render/assets.hpp"
 #include "render/memo.hpp"
+#include "support/short_forms.hpp"
 
 namespace tarnel::sim::network {
 namespace {
@@ -161,7 +162,7 @@ TEST(MempoolTx, EveryTransactionIsWellFormedAndHoldsWhatItsTypeHolds) {
                 f.add("MsgSend fields", tx);
                 continue;
             }
-            if (summary != padded(type) + render::shortAmount(bytesOf(*coin, 2)) + " RUNE")
+            if (summary != padded(type) + tarnel::testing::shortAmount(bytesOf(*coin, 2)) + " RUNE")
                 f.add("send summary is not its amount", summary);
             if (numbers(*body) == "1 2" && !allDigits(bytesOf(*body, 2))) f.add("send memo", tx);
         } else if (url == "/types.MsgObservedTxIn") {

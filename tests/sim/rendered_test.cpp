@@ -17,6 +17,7 @@
 #include "render/channels.hpp"
 #include "render/memo.hpp"
 #include "render/road.hpp"
+#include "support/short_forms.hpp"
 
 namespace tarnel::sim::network {
 namespace {
@@ -133,8 +134,8 @@ TEST(RenderedFeed, SwapLinesShowTheirPairAndSensibleProgress) {
     json::Value v;
     while (el.next(v)) {
         const auto m = members(v.raw);
-        inFlight[text(m, "tx_id")] = {render::shortAsset(text(m, "source_asset")) + " -> " +
-                                          render::shortAsset(text(m, "target_asset")),
+        inFlight[text(m, "tx_id")] = {tarnel::testing::shortAsset(text(m, "source_asset")) + " -> " +
+                                          tarnel::testing::shortAsset(text(m, "target_asset")),
                                       std::stoll(text(m, "count")), std::stoll(text(m, "quantity")),
                                       std::stoull(text(m, "in")), std::stoull(text(m, "out"))};
     }
@@ -171,7 +172,7 @@ TEST(RenderedFeed, SwapLinesShowTheirPairAndSensibleProgress) {
             const std::int64_t quantity = std::stoll(text(m, "quantity"));
             if (text(m, "count") != "0" || quantity < 1 || quantity > 20) f.add("count and quantity", l.line);
             if (!allDigits(text(m, "deposit")) || text(m, "deposit") == "0") f.add("deposit", l.line);
-            inFlight[id] = {render::shortAsset(source) + " -> " + render::shortAsset(target), 0, quantity, 0, 0};
+            inFlight[id] = {tarnel::testing::shortAsset(source) + " -> " + tarnel::testing::shortAsset(target), 0, quantity, 0, 0};
             continue;
         }
         const auto known = inFlight.find(id);
