@@ -28,9 +28,9 @@ constexpr std::size_t batch = 10000;
 const std::vector<tarnel::feed::eventMsg>& sampleMsgs() {
     static const std::vector<tarnel::feed::eventMsg> msgs = [] {
         std::vector<tarnel::feed::eventMsg> out;
-        tarnel::feed::eventView e;
+        tarnel::feed::event e;
         for (const auto& envelope : tarnel::bench::sampleEvents(sampleCount)) {
-            if (tarnel::feed::decodeEventView(envelope, e)) out.push_back(tarnel::feed::eventMsgOf(e));
+            if (tarnel::feed::decodeEvent(envelope, e)) out.push_back(tarnel::feed::eventMsgOf(e));
         }
         return out;
     }();

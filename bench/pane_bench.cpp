@@ -59,11 +59,11 @@ model paneModel(Kind kind) {
     m.width = 160;
     m.height = 50;
     m.hideNoisyTx = false;
+    tarnel::feed::event e;
     for (const auto& envelope : tarnel::bench::sampleEvents(3000)) {
         if (m.events.size() == tarnel::monitor::maxEvents - 2) break;
-        if (auto e = tarnel::feed::decodeEvent(envelope)) {
-            auto [after, cmd] = std::move(m).Update(
-                tarnel::feed::eventMsg{std::move(e->Channel), std::move(e->Type), std::move(e->Data)});
+        if (tarnel::feed::decodeEvent(envelope, e)) {
+            auto [after, cmd] = std::move(m).Update(tarnel::feed::eventMsgOf(e));
             m = std::move(after);
         }
     }

@@ -32,8 +32,9 @@ void BM_ReadAndDecode(benchmark::State& state) {
         d.conn->setReadLimit(1 << 20);
         std::string message, error;
         tarnel::ws::MessageType kind;
+        tarnel::feed::event e;
         while (d.conn->read(*ctx, kind, message, error)) {
-            if (tarnel::feed::decodeEvent(message)) ++decoded;
+            if (tarnel::feed::decodeEvent(message, e)) ++decoded;
         }
         d.conn.reset();
         server.join();

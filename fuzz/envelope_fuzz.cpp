@@ -1,10 +1,10 @@
-// Feed messages from arbitrary bytes through the envelope decoder. Its two
-// forms, the owning one and the one that borrows the payload, must agree on
-// every message; a payload that decodes is a valid JSON value of its own,
-// kept byte for byte; the channel and type are text that a screen can take
-// (valid UTF-8, decoded); the payload's members recorded in the envelope's
-// one pass are the ones a scan of the payload alone finds; and the envelope
-// read through the scanned value and the member walk is the same one.
+// Feed messages from arbitrary bytes through the envelope decoder, one event
+// kept for the whole run as a reader keeps it: what decodes is a valid
+// document; a payload is a valid JSON value of its own, kept byte for byte;
+// the channel and type are text that a screen can take (valid UTF-8,
+// decoded); the payload's members recorded in the envelope's one pass are
+// the ones a scan of the payload alone finds; and the envelope read through
+// the scanned value and the member walk is the same one.
 
 #include <cstdint>
 #include <string>
@@ -20,21 +20,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace tarnel::fuzz;
     const std::string message(reinterpret_cast<const char*>(data), size);
 
-    const auto owned = feed::decodeEvent(message);
-    // One view for the whole run, as a reader keeps it: nothing of an earlier
+    // One event for the whole run, as a reader keeps it: nothing of an earlier
     // message may stay in it.
-    static feed::eventView viewed;
-    const feed::eventView* const view = feed::decodeEventView(message, viewed) ? &viewed : nullptr;
-    FUZZ_CHECK(owned.has_value() == (view != nullptr), message);
+    static feed::event e;
+    const bool decoded = feed::decodeEvent(message, e);
     // Whatever decodes is a valid document; not every valid document decodes.
     const auto parsed = json::parse(message);
-    if (!parsed) FUZZ_CHECK(!owned, message);
-    if (!owned) return 0;
+    if (!parsed) FUZZ_CHECK(!decoded, message);
+    if (!decoded) return 0;
 
-    FUZZ_CHECK(owned->Channel == view->Channel.view && owned->Type == view->Type.view, message);
-    const json::Scanned& payload = view->Data;
-    FUZZ_CHECK(owned->Data == payload.bytes(), message);
-    FUZZ_CHECK(validUtf8(owned->Channel) && validUtf8(owned->Type), message);
+    const std::string_view channel = e.Channel.view, type = e.Type.view;
+    const json::Scanned& payload = e.Data;
+    FUZZ_CHECK(validUtf8(channel) && validUtf8(type), message);
     if (payload.bytes().empty()) {
         FUZZ_CHECK(payload.kind() == json::Kind::null && payload.members().empty(), message);
     } else {
@@ -57,12 +54,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     // The same envelope from the scanned value, member by member.
-    feed::event walked;
+    std::string walkedChannel, walkedType;
     json::Raw walkedData;
     json::Record record;
-    record.field("channel", walked.Channel).field("type", walked.Type).field("data", walkedData);
+    record.field("channel", walkedChannel).field("type", walkedType).field("data", walkedData);
     FUZZ_CHECK(record.decode(*parsed) == json::Status::ok, message);
-    FUZZ_CHECK(walked.Channel == owned->Channel && walked.Type == owned->Type && walkedData.bytes == owned->Data,
-               message);
+    FUZZ_CHECK(walkedChannel == channel && walkedType == type && walkedData.bytes == payload.bytes(), message);
     return 0;
 }

@@ -27,11 +27,11 @@ int runRaw(std::string_view url, const feed::ChannelSet& channels) {
     const style::Profile profile = style::outputProfile();
     std::string message;
     std::string error;
-    feed::eventView e;
+    feed::event e;
     ws::MessageType kind;
     while (conn.read(*run, kind, message, error)) {
         // The event borrows from the message, which stays put until the next read.
-        if (!feed::decodeEventView(message, e) || e.Type.view == "heartbeat") continue;
+        if (!feed::decodeEvent(message, e) || e.Type.view == "heartbeat") continue;
         bool noisy = false;  // raw mode prints noise like any other event
         const std::string_view line =
             road.line(e.Channel.view, e.Type.view, e.Data, std::chrono::system_clock::now(), profile, noisy, '\n');

@@ -46,9 +46,9 @@ void readerTask(std::shared_ptr<ws::Conn> conn, std::shared_ptr<Context> ctx, Co
     std::string message;
     std::string error;
     ws::MessageType kind;
-    eventView e;  // its room is kept from one message to the next
+    event e;  // its room is kept from one message to the next
     while (conn->read(*ctx, kind, message, error)) {
-        if (!decodeEventView(message, e)) continue;
+        if (!decodeEvent(message, e)) continue;
         eventMsg m = eventMsgOf(e);
         // Weighed, so that the events waiting for the loop are bounded in
         // bytes: each may be as large as the message limit.
@@ -116,7 +116,7 @@ tui::Msg dialAndRead(const std::string& url, const ChannelSet& channels, bool co
 
 }  // namespace
 
-eventMsg eventMsgOf(const eventView& e) {
+eventMsg eventMsgOf(const event& e) {
     eventMsg m{std::string(e.Channel.view), std::string(e.Type.view), std::string(e.Data.bytes()), e.Data, true};
     m.scan.moveTo(m.data.data());
     return m;

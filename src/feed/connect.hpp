@@ -42,7 +42,7 @@ struct eventMsg {
 
 // The message a decoded envelope makes: its texts and its payload's bytes
 // copied out of the message read, the scan carried along.
-eventMsg eventMsgOf(const eventView& e);
+eventMsg eventMsgOf(const event& e);
 // A connect that produced no connection: the dial error, or noChannels.
 struct errMsg {
     std::string err;

@@ -30,7 +30,7 @@ bool takeLiteral(std::string_view& rest, std::string_view literal) {
 // matching: its payload is all that lies between "data": and the closing
 // brace, and is scanned on its own. False when the message is laid out any
 // other way (the general decoder then decides), with `e` to be reset.
-bool decodeUsual(std::string_view message, eventView& e) {
+bool decodeUsual(std::string_view message, event& e) {
     std::string_view rest = message;
     if (!takeLiteral(rest, R"({"channel":)") || !takePlain(rest, e.Channel) || !takeLiteral(rest, R"(,"type":)") ||
         !takePlain(rest, e.Type))
@@ -43,7 +43,7 @@ bool decodeUsual(std::string_view message, eventView& e) {
     return e.Data.scanMember(rest.substr(0, rest.size() - 1));
 }
 
-void reset(eventView& e) {
+void reset(event& e) {
     e.Channel.view = {};
     e.Channel.plain = false;
     e.Type.view = {};
@@ -53,19 +53,13 @@ void reset(eventView& e) {
 
 }  // namespace
 
-bool decodeEventView(std::string_view message, eventView& e) {
+bool decodeEvent(std::string_view message, event& e) {
     reset(e);
     if (decodeUsual(message, e)) return true;
     reset(e);
     json::Record record;
     record.field("channel", e.Channel).field("type", e.Type).field("data", e.Data);
     return record.decode(message) == json::Status::ok;
-}
-
-std::optional<event> decodeEvent(std::string_view message) {
-    eventView view;
-    if (!decodeEventView(message, view)) return std::nullopt;
-    return event{std::string(view.Channel.view), std::string(view.Type.view), std::string(view.Data.bytes())};
 }
 
 }  // namespace tarnel::feed

@@ -1,7 +1,6 @@
 #pragma once
 // The envelope every feed message carries.
 
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,21 +9,9 @@
 
 namespace tarnel::feed {
 
+// The envelope, borrowed from the message: a reader is done with the event
+// before the message changes.
 struct event {
-    std::string Channel;  // "channel"
-    std::string Type;     // "type"
-    std::string Data;     // "data": the payload's exact bytes, undecoded
-};
-
-// One JSON object (or the literal null, which gives an empty envelope) with
-// only white space around it. Keys match exactly or, failing that, without
-// regard to case; "channel" and "type" must be strings or null. Anything else
-// gives nothing and the message is skipped.
-std::optional<event> decodeEvent(std::string_view message);
-
-// The same envelope borrowed from the message, for a reader that is done
-// with the event before the message changes.
-struct eventView {
     // The decoded texts: views of the message itself unless they hold an
     // escape or bytes that are not UTF-8.
     json::Text Channel;
@@ -34,11 +21,16 @@ struct eventView {
     // there is none.
     json::Scanned Data;
 };
+
+// One JSON object (or the literal null, which gives an empty envelope) with
+// only white space around it. Keys match exactly or, failing that, without
+// regard to case; "channel" and "type" must be strings or null; anything
+// else is false (and `e` of no use), and the message is skipped.
+//
 // Decodes into `e` in one pass over the message (a second for one laid out
 // otherwise than the feed writes it), replacing what it held and reusing
-// its room: a reader that keeps one eventView allocates nothing once it has
-// seen its widest event. False (and `e` of no use) for a message that
-// decodeEvent would skip.
-bool decodeEventView(std::string_view message, eventView& e);
+// its room: a reader that keeps one event allocates nothing once it has
+// seen its widest.
+bool decodeEvent(std::string_view message, event& e);
 
 }  // namespace tarnel::feed

@@ -8,6 +8,7 @@
 #include "feed/connect.hpp"
 #include "feed/event.hpp"
 #include "lib/json/value.hpp"
+#include "support/envelope.hpp"
 
 namespace tarnel::feed {
 namespace {
@@ -47,7 +48,7 @@ TEST(Event, DecodesTheEnvelope) {
     struct Case {
         std::string message;
         bool ok;
-        event e;
+        tarnel::testing::Envelope e;
     } cases[] = {
         {R"({"Channel":"swaps","TYPE":"heartbeat"})", true, {"swaps", "heartbeat", ""}},
         {R"({"channel":"pools","type":"update","data": {"a":1} })", true, {"pools", "update", R"({"a":1})"}},
@@ -77,13 +78,13 @@ TEST(Event, DecodesTheEnvelope) {
         {R"({"channel":"swaps"}{})", false, {}},
         {R"({"channel":"swaps")", false, {}},
     };
+    event e;  // one for all of them, as a reader keeps it
     for (const auto& c : cases) {
-        const auto e = decodeEvent(c.message);
-        ASSERT_EQ(e.has_value(), c.ok) << c.message;
-        if (!e) continue;
-        EXPECT_EQ(e->Channel, c.e.Channel) << c.message;
-        EXPECT_EQ(e->Type, c.e.Type) << c.message;
-        EXPECT_EQ(e->Data, c.e.Data) << c.message;
+        ASSERT_EQ(decodeEvent(c.message, e), c.ok) << c.message;
+        if (!c.ok) continue;
+        EXPECT_EQ(e.Channel.view, c.e.Channel) << c.message;
+        EXPECT_EQ(e.Type.view, c.e.Type) << c.message;
+        EXPECT_EQ(e.Data.bytes(), c.e.Data) << c.message;
     }
 }
 
@@ -111,10 +112,10 @@ TEST(Event, APayloadNestsOneLevelLessThanTheMessage) {
         for (const auto& [payload, ok] : {std::pair{arrays(most), true}, std::pair{arrays(most + 1), false},
                                           std::pair{objects(most), true}, std::pair{objects(most + 1), false}}) {
             const std::string message = l.before + payload + l.after;
-            const auto e = decodeEvent(message);
+            const auto e = tarnel::testing::decodeEnvelope(message);
             EXPECT_EQ(e.has_value(), ok) << l.what << ", " << payload.substr(0, 8) << " of " << payload.size();
-            eventView v;
-            EXPECT_EQ(decodeEventView(message, v), ok) << l.what << ", " << payload.substr(0, 8) << " of " << payload.size();
+            event v;
+            EXPECT_EQ(decodeEvent(message, v), ok) << l.what << ", " << payload.substr(0, 8) << " of " << payload.size();
             if (e) {
                 EXPECT_EQ(e->Data, payload) << l.what;
             }
@@ -123,15 +124,15 @@ TEST(Event, APayloadNestsOneLevelLessThanTheMessage) {
 }
 
 TEST(Event, TheViewDecodesAlikeAndBorrowsThePayload) {
-    eventView v;
+    event v;
     for (const std::string message : {R"({"channel":"pools","type":"update","data": {"a":1} })",
                                       R"({"DATA":[1,"x"],"channel":"mempool"})", R"({"data":null})",
                                       R"({"channel":"swaps"})", "null", R"({"channel":7,"data":{}})",
                                       R"({"channel":"swaps","type":"update","data":{"a":1,"b":[2,{"c":3}]}})",
                                       R"({"channel":"swaps","type":"update","data":{"a":1},"data":{"b":2}})"}) {
         // One view for all of them, as a reader keeps it.
-        const auto e = decodeEvent(message);
-        ASSERT_EQ(decodeEventView(message, v), e.has_value()) << message;
+        const auto e = tarnel::testing::decodeEnvelope(message);
+        ASSERT_EQ(decodeEvent(message, v), e.has_value()) << message;
         if (!e) continue;
         EXPECT_EQ(v.Channel.view, e->Channel) << message;
         EXPECT_EQ(v.Type.view, e->Type) << message;
@@ -159,19 +160,19 @@ TEST(Event, TheViewDecodesAlikeAndBorrowsThePayload) {
 // and the payload's scan with them, on those bytes wherever the message has
 // since moved them. The loop then scans nothing again.
 TEST(Event, AMessageCarriesItsPayloadsScanToTheLoop) {
-    eventView v;
+    event v;
     for (const std::string message : {R"({"channel":"pools","type":"update","data":{"a":1,"b":[2]}})",
                                       R"({"channel":"x","type":"y","data":{}})",
                                       R"({"type":"t","data": [1, {"k":"a value past a short string"}] })",
                                       R"({"channel":"swaps","type":"heartbeat"})"}) {
-        ASSERT_TRUE(decodeEventView(message, v)) << message;
+        ASSERT_TRUE(decodeEvent(message, v)) << message;
         std::string read = message;  // the reader's buffer
-        ASSERT_TRUE(decodeEventView(read, v));
+        ASSERT_TRUE(decodeEvent(read, v));
         tui::Msg msg = eventMsgOf(v);
         read.assign(read.size(), '#');
         auto* e = std::any_cast<eventMsg>(&msg);
         ASSERT_TRUE(e);
-        const auto plain = decodeEvent(message);
+        const auto plain = tarnel::testing::decodeEnvelope(message);
         EXPECT_EQ(e->channel, plain->Channel);
         EXPECT_EQ(e->type, plain->Type);
         EXPECT_EQ(e->data, plain->Data);

@@ -10,6 +10,7 @@
 
 #include "feed/event.hpp"
 #include "fixture.hpp"
+#include "support/envelope.hpp"
 
 namespace tarnel::monitor {
 namespace {
@@ -170,11 +171,11 @@ TEST(Intake, TheReadersScanTakesTheSameRoadAsAScanOfItsOwn) {
         R"({"channel":"swaps","type":"heartbeat","data":{"last_height":80}})",
     };
     model scanned = makeModel(), plain = makeModel();
-    feed::eventView v;
+    feed::event v;
     for (const std::string& message : messages) {
-        ASSERT_TRUE(feed::decodeEventView(message, v)) << message;
+        ASSERT_TRUE(feed::decodeEvent(message, v)) << message;
         step(scanned, feed::eventMsgOf(v));
-        const auto e = feed::decodeEvent(message);
+        const auto e = tarnel::testing::decodeEnvelope(message);
         step(plain, ev(e->Channel, e->Type, e->Data));
     }
     ASSERT_EQ(scanned.events.size(), plain.events.size());

@@ -29,6 +29,7 @@
 #include "render/road.hpp"
 #include "render/swap_pairs.hpp"
 #include "support/short_forms.hpp"
+#include "support/envelope.hpp"
 
 namespace tarnel::sim::network {
 namespace {
@@ -255,7 +256,7 @@ TEST(LineReference, TheFormattersAgreeWithThePlainOnes) {
     std::mt19937 rng(1215);
     std::size_t compared = 0, varied = 0;
     for (const testing::Step& step : played.steps) {
-        const auto e = feed::decodeEvent(step.envelope);
+        const auto e = tarnel::testing::decodeEnvelope(step.envelope);
         ASSERT_TRUE(e.has_value()) << step.envelope;
         if (e->Type == "heartbeat") continue;
         for (int round = 0; round < 2; ++round) {

@@ -15,6 +15,7 @@
 #include "render/assets.hpp"
 #include "render/memo.hpp"
 #include "support/short_forms.hpp"
+#include "support/envelope.hpp"
 
 namespace tarnel::sim::network {
 namespace {
@@ -107,7 +108,7 @@ TEST(MempoolTx, EveryTransactionIsWellFormedAndHoldsWhatItsTypeHolds) {
     std::string bytes;
     Failures f;
     for (const auto& s : p.steps) {
-        const auto e = feed::decodeEvent(s.envelope);
+        const auto e = tarnel::testing::decodeEnvelope(s.envelope);
         if (!e || e->Channel != "mempool" || e->Type != "new_tx") continue;
         const std::string tx = text(members(e->Data), "tx");
         if (!text::base64Decode(tx, bytes)) {

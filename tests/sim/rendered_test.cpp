@@ -18,6 +18,7 @@
 #include "render/memo.hpp"
 #include "render/road.hpp"
 #include "support/short_forms.hpp"
+#include "support/envelope.hpp"
 
 namespace tarnel::sim::network {
 namespace {
@@ -28,7 +29,7 @@ using testing::members;
 using testing::text;
 
 struct Line {
-    feed::event event;
+    tarnel::testing::Envelope event;
     std::string body;  // the line after its clock, channel and type columns
     std::string line;
     bool noisy;
@@ -50,12 +51,12 @@ const Rendered& rendered() {
         Rendered r;
         r.played = testing::play(20260101, 5000);
         render::Road road;
-        feed::eventView snapshot;
-        if (feed::decodeEventView(r.played.snapshot, snapshot))
+        feed::event snapshot;
+        if (feed::decodeEvent(r.played.snapshot, snapshot))
             road.remember(snapshot.Channel.view, snapshot.Type.view, snapshot.Data);
         const auto now = std::chrono::sys_days{std::chrono::May / 1 / 2024} + std::chrono::hours(12);
         for (const auto& step : r.played.steps) {
-            auto e = feed::decodeEvent(step.envelope);
+            auto e = tarnel::testing::decodeEnvelope(step.envelope);
             if (!e) {
                 ++r.undecoded;
                 continue;
@@ -76,10 +77,10 @@ const Rendered& rendered() {
 TEST(RenderedFeed, EveryEnvelopeDecodesOnTheChannelNextNamed) {
     const auto& r = rendered();
     EXPECT_EQ(r.undecoded, 0u);
-    ASSERT_TRUE(feed::decodeEvent(r.played.snapshot));
+    ASSERT_TRUE(tarnel::testing::decodeEnvelope(r.played.snapshot));
     Failures f;
     for (const auto& s : r.played.steps) {
-        const auto e = feed::decodeEvent(s.envelope);
+        const auto e = tarnel::testing::decodeEnvelope(s.envelope);
         if (!e || s.channel >= feed::knownChannels.size() || e->Channel != feed::knownChannels[s.channel])
             f.add("channel index", s.envelope);
     }
@@ -101,7 +102,7 @@ TEST(RenderedFeed, HeightsNeverGoBackAndRiseOverTime) {
     std::int64_t last = 0, first = 0;
     Failures f;
     for (const auto& s : r.played.steps) {
-        const auto e = feed::decodeEvent(s.envelope);
+        const auto e = tarnel::testing::decodeEnvelope(s.envelope);
         const auto m = members(e->Data);
         const std::string h = text(m, "last_height");
         if (e->Channel == "swaps" || e->Type == "heartbeat") {
@@ -127,7 +128,7 @@ TEST(RenderedFeed, SwapLinesShowTheirPairAndSensibleProgress) {
         std::uint64_t in, out;
     };
     std::map<std::string, Known> inFlight;
-    const auto snapshot = feed::decodeEvent(r.played.snapshot);
+    const auto snapshot = tarnel::testing::decodeEnvelope(r.played.snapshot);
     const auto doc = json::parse(snapshot->Data);
     ASSERT_TRUE(doc && doc->kind == json::Kind::array);
     json::Elements el(*doc);

@@ -20,11 +20,11 @@ TEST(RawRoad, OnceWarmAnEventAllocatesNothing) {
     const testing::Played played = testing::play(20261215, 4000);
     const auto now = std::chrono::sys_days{std::chrono::December / 15 / 2026} + std::chrono::hours(12);
     render::Road road(0);
-    feed::eventView e;
+    feed::event e;
     std::size_t lines = 0;
     const auto pass = [&](style::Profile profile) {
         for (const testing::Step& step : played.steps) {
-            if (!feed::decodeEventView(step.envelope, e) || e.Type.view == "heartbeat") continue;
+            if (!feed::decodeEvent(step.envelope, e) || e.Type.view == "heartbeat") continue;
             bool noisy = false;
             road.line(e.Channel.view, e.Type.view, e.Data, now, profile, noisy, '\n');
             ++lines;

@@ -62,7 +62,7 @@ public:
 
 private:
     bool wanted(const std::string& line) {
-        if (!feed::decodeEventView(line, envelope_)) return true;
+        if (!feed::decodeEvent(line, envelope_)) return true;
         for (std::size_t i = 0; i < feed::knownChannels.size(); ++i) {
             if (feed::knownChannels[i] == envelope_.Channel.view) return (channels_ & (1u << i)) != 0;
         }
@@ -70,7 +70,7 @@ private:
     }
 
     std::ifstream file_;
-    feed::eventView envelope_;
+    feed::event envelope_;
     ChannelMask channels_;
     std::uint64_t line_ = 0;
 };
