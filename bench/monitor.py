@@ -23,8 +23,8 @@ the frames drawn, without polling the screen.
    late by at most that. Best and range of R runs, and the ratio.
 2. Memory and frames. The monitor against an endless stream at full speed
    for S seconds: resident memory every 0.25 s; frames a second counted
-   from the stream, and over 5 s in the middle the writes to standard
-   output counted by strace (one write a frame).
+   from the stream, and over 5 s in the middle the writes to the terminal
+   counted by strace (one write a frame).
 3. Soak. The monitor against an endless stream at full speed until it has
    taken in 2,000,000 events, while every few seconds it is made to
    reconnect (z) or its filter or focus changes: resident memory over time
@@ -230,9 +230,11 @@ def throughput(program, sim, n, runs, workdir):
 # -- 2. memory and frames --------------------------------------------------
 
 def strace_writes(pid, seconds, out):
-    """Counts the program's writes to its standard output over about
-    seconds: (count, start, end)."""
-    proc = subprocess.Popen(["strace", "-f", "-e", "trace=write", "-e", "signal=none", "-p", str(pid), "-o", out],
+    """Counts the program's writes to its terminal over about seconds:
+    (count, start, end). The monitor draws through a descriptor of its own
+    on the terminal, not standard output: strace names each descriptor's
+    file (-y), and the terminal is the one on /dev/pts."""
+    proc = subprocess.Popen(["strace", "-f", "-y", "-e", "trace=write", "-e", "signal=none", "-p", str(pid), "-o", out],
                             stderr=subprocess.PIPE, text=True)
     proc.stderr.readline()  # "Process N attached ..."
     start = time.perf_counter()
@@ -241,7 +243,7 @@ def strace_writes(pid, seconds, out):
     proc.send_signal(signal.SIGINT)  # strace detaches and leaves the program running
     proc.communicate()
     with open(out) as f:
-        count = sum(1 for line in f if re.match(r"\d+\s+write\(1,", line))
+        count = sum(1 for line in f if re.match(r"\d+\s+write\(\d+</dev/pts/", line))
     return count, start, end
 
 
@@ -285,7 +287,7 @@ def memory_and_frames(program, sim, seconds, workdir):
     if traced:
         count, t0, t1 = traced[0]
         seen = m.screen.frames_between(t0, t1)
-        print(f"  strace over {t1 - t0:.1f} s: {count} writes to fd 1 = {count / (t1 - t0):.1f} a second; "
+        print(f"  strace over {t1 - t0:.1f} s: {count} writes to the terminal = {count / (t1 - t0):.1f} a second; "
               f"the terminal saw {seen / (t1 - t0):.1f} frames a second meanwhile")
 
 
