@@ -1,0 +1,2 @@
+#include "render/road.hpp"
+#include "render/columns.hpp"

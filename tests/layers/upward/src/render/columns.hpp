@@ -1,0 +1,2 @@
+#pragma once
+// A header render keeps to itself.
