@@ -4,18 +4,22 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "lib/tui/program.hpp"
+#include "lib/tui/signals.hpp"
 
 namespace tarnel::tui::testing {
 
@@ -46,6 +50,40 @@ inline void signalProcess(int signo) {
     kill(getpid(), signo);
 }
 
+// True while the thread tid of this process is blocked in poll, as the
+// kernel tells (a running thread's system call reads "running").
+inline bool waitsInPoll(pid_t tid) {
+    std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/syscall");
+    long number = -1;
+    if (!(in >> number)) return false;
+#ifdef SYS_poll
+    if (number == SYS_poll) return true;
+#endif
+    return number == SYS_ppoll;
+}
+
+// Sends signo to the whole process, as signalProcess does, once the loop
+// (on the thread loopTid) waits in poll with nothing else to do. Sent at any
+// other moment it may land while the loop thread runs, and ThreadSanitizer
+// then defers the handler to the thread's next call it watches; the runtime
+// of GCC 12 loses such a deferred signal now and then (a few runs in a
+// hundred under load), and the loop waits for it forever.
+inline bool signalWhenWaiting(pid_t loopTid, int signo) {
+    if (!waitFor([&] { return waitsInPoll(loopTid); })) return false;
+    signalProcess(signo);
+    return true;
+}
+
+// Starts a thread of the test's own that never takes the signals the loop
+// watches, as every thread but the loop's in the program: it is born with
+// them blocked, so that not even its first instant can take one meant for
+// the loop.
+template <class F>
+std::thread quietThread(F&& f) {
+    QuietSignals quiet;
+    return std::thread(std::forward<F>(f));
+}
+
 // Runs the program on the calling thread. A program still running at the
 // deadline is ended with SIGTERM (its own handler takes it) and the test
 // fails, rather than hanging.
@@ -53,7 +91,7 @@ inline std::string runBounded(Program& program, std::chrono::seconds limit = dea
     std::mutex m;
     std::condition_variable cv;
     bool finished = false, fired = false;
-    std::thread watchdog([&] {
+    std::thread watchdog = quietThread([&] {
         std::unique_lock lock(m);
         if (!cv.wait_for(lock, limit, [&] { return finished; })) {
             fired = true;

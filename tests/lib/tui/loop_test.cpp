@@ -351,6 +351,7 @@ TEST(Loop, SignalsEndTheLoop) {
         {SIGHUP, ""},
         {SIGINT, "program was interrupted"},
     };
+    const pid_t loopThread = gettid();
     for (const auto& c : cases) {
         DevNull screen;
         struct sigaction before {};
@@ -361,9 +362,9 @@ TEST(Loop, SignalsEndTheLoop) {
                                   return std::string();
                               }},
                         withoutTerminal(-1, screen.fd));
-        std::thread sender([&] {
+        std::thread sender = testing::quietThread([&] {
             ASSERT_TRUE(waitFor([&] { return drawn.load(); }));
-            testing::signalProcess(c.signo);
+            ASSERT_TRUE(testing::signalWhenWaiting(loopThread, c.signo)) << "the loop never waits";
         });
         EXPECT_EQ(runBounded(program), c.result) << strsignal(c.signo);
         sender.join();

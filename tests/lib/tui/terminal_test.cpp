@@ -50,7 +50,7 @@ public:
     int slave() const { return slave_; }
 
     void startReading() {
-        reader_ = std::thread([this] {
+        reader_ = testing::quietThread([this] {
             char buf[4096];
             for (;;) {
                 const ssize_t n = read(master_, buf, sizeof buf);
