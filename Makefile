@@ -1,5 +1,7 @@
 # make run                      build in release mode, run the monitor against a local tarnel-sim
 # make run URL=wss://host/tarnel  the same against a real feed; ARGS="..." adds program options
+# make check                    build with sanitizers (as make test does, in the same place) and run the
+#                               unit tests alone: a few seconds once built
 # make test                     build with sanitizers and run every test, a short run of each fuzz target,
 #                               then the threaded ones under the thread sanitizer
 # make fuzz                     build the fuzz targets with clang (fuzz/README.md says how to run them)
@@ -11,7 +13,7 @@
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: deps release run test fuzz bench throughput instructions monitor-bench clean
+.PHONY: deps release run check test test-build fuzz bench throughput instructions monitor-bench clean
 
 deps:
 	@scripts/deps.sh
@@ -23,9 +25,15 @@ release: deps
 run: release
 	@scripts/demo.sh $(ARGS)
 
-test: deps
+# The sanitizers' build that check and test share.
+test-build: deps
 	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARNEL_SANITIZE=ON >/dev/null
 	cmake --build build/test -j $(JOBS)
+
+check: test-build
+	cd build/test && ctest -L unit --output-on-failure -j $(JOBS)
+
+test: test-build
 	cd build/test && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) fuzz
 	cd build/fuzz && ctest --output-on-failure -j $(JOBS)
