@@ -1,32 +1,18 @@
 """The client side of the WebSocket protocol against a server that breaks it
 on purpose, frame by frame, grouped as the well-known client conformance
 suites group their cases: payload lengths, fragmentation, control frames,
-reserved bits and opcodes, masking, compression, close frames, stalls and
-resets. Each row is played against the real binary in raw mode; a few are
-played again against the monitor in a terminal."""
+reserved bits and opcodes, masking, compression, close frames, endless
+fragments and resets. Each row is played against the real binary in raw
+mode. The groups that wait on real timers have files of their own, so
+that they run beside these: test_conformance_stalls (stalls),
+test_conformance_flood (a ping flood) and test_conformance_monitor (a few
+rows played again against the monitor in a terminal)."""
 
-import concurrent.futures
-import os
-import re
-import signal
-import subprocess
-import threading
-import time
 import unittest
 
-from feedserver import BIN
+from conformance import AFTER, BEFORE, BOMB, CLOSE_LOOKALIKE, LIMIT, MASK, TOO_BIG, in_parallel, run_raw
 from rawws import (BINARY, CLOSE, CONT, PING, PONG, RSV1, RSV2, RSV3, TEXT, Server, close_frame,
                    deflate, envelope, frame)
-from test_monitor import Monitor, pool, status_line
-
-LIMIT = 1 << 20
-CLOCK = r"\d\d:\d\d:\d\d"
-BEFORE = frame(TEXT, envelope("blocks", "before", {"n": 1}))
-AFTER = frame(TEXT, envelope("blocks", "after", {}))
-TOO_BIG = b"read limited at 1048577 bytes"
-MASK = b"\x11\x22\x33\x44"
-CLOSE_LOOKALIKE = b"\x88\x00"  # as payload bytes: what an empty close frame looks like
-FATAL = r"^\d{4}/\d\d/\d\d \d\d:\d\d:\d\d failed to WebSocket dial: "
 
 
 def sized(n, kind=TEXT, **kw):
@@ -53,79 +39,6 @@ def fragments(opcode, pieces, between=(), rsv=0):
     return out
 
 
-class Result:
-    def __init__(self, status, out, err, elapsed, rss_kb, server):
-        self.status, self.err, self.elapsed, self.rss_kb = status, err, elapsed, rss_kb
-        self.lines = out.decode("utf-8", "replace").split("\n")
-        self.complete = self.lines[-1] == ""
-        self.lines = self.lines[:-1]
-        self.session = server.sessions[0] if server.sessions else None
-        self.server = server
-
-    def types(self):
-        """The type column of every line printed."""
-        return [re.match(CLOCK + r" blocks +(\S+)", l).group(1) if re.match(CLOCK + r" blocks ", l) else l
-                for l in self.lines]
-
-
-def _sample_peak(pid, peak):
-    """Keeps the process's peak resident memory (KiB) until it ends. The
-    kernel's own figure at exit would count the test's memory too: a child
-    forked from it starts with it."""
-    while True:
-        try:
-            with open(f"/proc/{pid}/status") as f:
-                status = f.read()
-        except OSError:
-            return
-        m = re.search(r"^VmHWM:\s+(\d+) kB", status, re.M)
-        if not m:  # the process has ended and waits to be reaped
-            return
-        peak[0] = max(peak[0], int(m.group(1)))
-        time.sleep(0.05)
-
-
-def run_raw(server, timeout=60, signal_after=None, url=None):
-    """Runs raw mode against server to its end: the exit status, the output,
-    the time it took and the peak resident memory. A run past timeout is
-    killed (status -9)."""
-    env = {k: v for k, v in os.environ.items() if k not in ("NO_COLOR", "CLICOLOR", "CLICOLOR_FORCE", "CI",
-                                                            "SSL_CERT_FILE")}
-    # Without the sanitizers' quarantine the memory figure is the program's own.
-    env["ASAN_OPTIONS"] = "quarantine_size_mb=0:" + env.get("ASAN_OPTIONS", "")
-    began = time.monotonic()
-    p = subprocess.Popen([BIN, "-raw", "-url", url or server.url()], stdout=subprocess.PIPE,
-                         stderr=subprocess.PIPE, env=env)
-    out, err = [], []
-    readers = [threading.Thread(target=lambda f=f, into=into: into.append(f.read()), daemon=True)
-               for f, into in ((p.stdout, out), (p.stderr, err))]
-    for r in readers:
-        r.start()
-    timers = [threading.Timer(timeout, p.kill)]
-    if signal_after is not None:
-        timers.append(threading.Timer(signal_after, p.send_signal, [signal.SIGTERM]))
-    for t in timers:
-        t.start()
-    peak = [0]
-    sampler = threading.Thread(target=_sample_peak, args=(p.pid, peak), daemon=True)
-    sampler.start()
-    _, wait_status, _ = os.wait4(p.pid, 0)
-    sampler.join(5)
-    elapsed = time.monotonic() - began
-    p.returncode = os.waitstatus_to_exitcode(wait_status)
-    for t in timers:
-        t.cancel()
-    for r in readers:
-        r.join(10)
-    p.stdout.close()
-    p.stderr.close()
-    # The client has hung up; give the server's reader a moment to see it.
-    if server.sessions:
-        server.sessions[0].ended.wait(5)
-    return Result(p.returncode, out[0] if out else b"", (err[0] if err else b"").decode("utf-8", "replace"),
-                  elapsed, peak[0], server)
-
-
 # A row: (what, frames the server sends between BEFORE and AFTER, expected).
 # expected: "ok" (the message is taken, the stream goes on: AFTER is printed
 # and the server's close 1000 is echoed), or the close code the client must
@@ -136,7 +49,6 @@ def row(what, frames, expected, **extra):
     return dict(what=what, frames=frames, expected=expected, **extra)
 
 
-BOMB = deflate(b"0" * (100 * LIMIT))  # about 100 KB that inflate to 100 MiB
 EXACT = deflate(envelope("blocks", "inflated", {}, size=LIMIT))
 ONE_MORE = deflate(envelope("blocks", "inflated", {}, size=LIMIT + 1))
 
@@ -249,11 +161,6 @@ def play(r):
         return run_raw(server)
 
 
-def in_parallel(fn, items, workers=3):
-    with concurrent.futures.ThreadPoolExecutor(workers) as pool_:
-        return list(pool_.map(fn, items))
-
-
 class Rows(unittest.TestCase):
     def check_rows(self, rows):
         for r, got in zip(rows, in_parallel(play, rows)):
@@ -346,66 +253,6 @@ class EndlessFragments(unittest.TestCase):
         self.assertLess(got.rss_kb, 64 * 1024, f"peak resident memory {got.rss_kb} KiB")
 
 
-class Stalls(unittest.TestCase):
-    def test_a_stall_after_the_handshake_is_a_quiet_feed(self):
-        # There is no idle time-out: the program waits until a signal, then
-        # hangs up at once without a close frame.
-        rows = [
-            ("inside a frame header", [BEFORE, frame(TEXT, b"x" * 300)[:3]]),
-            ("after a frame header", [BEFORE, frame(TEXT, b"x" * 300)[:4]]),
-            ("inside a payload", [BEFORE, frame(TEXT, b"x" * 300)[:150]]),
-            ("inside a compressed payload", [BEFORE, frame(TEXT, deflate(b"x" * 3000), rsv=RSV1)[:12]]),
-            ("inside a fragmented message", [BEFORE, frame(TEXT, b"{", fin=False)]),
-            ("inside a ping", [BEFORE, frame(PING, b"p" * 100)[:40]]),
-        ]
-
-        def one(r):
-            with Server(r[1] + [("hold", 30)], deflate="compressed" in r[0]) as server:
-                return run_raw(server, timeout=30, signal_after=3)
-
-        for (what, _), got in zip(rows, in_parallel(one, rows)):
-            with self.subTest(what):
-                self.assertEqual((got.status, got.err, got.types()), (0, "", ["before"]))
-                self.assertGreater(got.elapsed, 2.5, "nothing ended it before the signal")
-                self.assertLess(got.elapsed, 10, "the signal ends it at once")
-                self.assertIsNone(got.session.close)
-
-    def test_a_stall_in_the_handshake_fails_the_dial_at_its_deadline(self):
-        rows = [
-            ("no answer at all", b"", "ws"),
-            ("half a status line", b"HTTP/1.1 10", "ws"),
-            ("headers without the blank line", b"HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\n", "ws"),
-            ("a redirect's head that never ends", b"HTTP/1.1 302 Found\r\nLocation: /x\r\n", "ws"),
-        ]
-
-        def one(r):
-            with Server([], handshake=r[1]) as server:
-                return run_raw(server, timeout=40, url=server.url(r[2]))
-
-        def tls_silent(_):
-            # Accepts TCP and never speaks TLS: the hello is never answered.
-            with Server([], handshake=b"") as server:
-                return run_raw(server, timeout=40, url=server.url("wss"))
-
-        results = in_parallel(lambda r: tls_silent(r) if r is None else one(r), rows + [None], workers=5)
-        for r, got in zip(rows + [None], results):
-            with self.subTest(r[0] if r else "a TLS server that never answers the hello"):
-                self.assertEqual((got.status, got.lines), (1, []))
-                self.assertRegex(got.err, FATAL + "failed to send handshake request: .*\n$")
-                self.assertGreater(got.elapsed, 9, "the deadline is 10 s")
-                self.assertLess(got.elapsed, 20, "and no longer")
-
-    def test_a_server_that_never_answers_the_clients_close(self):
-        # After a fault the client waits 5 s for the server's close, no more.
-        script = [BEFORE, frame(TEXT, b"{}", mask=MASK), ("hold", 40)]
-        with Server(script) as server:
-            got = run_raw(server, timeout=40)
-        self.assertEqual((got.status, got.err, got.types()), (0, "", ["before"]))
-        self.assertEqual(got.session.close[0], 1002)
-        self.assertGreater(got.elapsed, 4)
-        self.assertLess(got.elapsed, 15)
-
-
 class CloseHandshakeAfterAFault(unittest.TestCase):
     def test_the_client_waits_for_the_servers_close_past_the_bad_frame(self):
         # The payload of the frame that broke the rules is still on the wire
@@ -459,99 +306,6 @@ class Resets(unittest.TestCase):
         with Server([("reset",)]) as server:
             got = run_raw(server, timeout=30)
         self.assertEqual((got.status, got.err, got.lines), (0, "", []))
-
-
-class PingFlood(unittest.TestCase):
-    def test_a_server_that_pings_and_never_reads(self):
-        # Every ping wants a pong; once the server's buffers are full the
-        # pong cannot be written and the client gives up on its 5 s write
-        # limit instead of queueing pongs without bound or blocking forever.
-        script = [BEFORE, ("flood", frame(PING, b"f" * 125), 60)]
-        with Server(script, read=False) as server:
-            got = run_raw(server, timeout=60)
-        self.assertEqual((got.status, got.err, got.types()), (0, "", ["before"]))
-        self.assertLess(got.elapsed, 45)
-        self.assertLess(got.rss_kb, 64 * 1024, f"peak resident memory {got.rss_kb} KiB")
-
-
-def monitor_row(case):
-    """Plays case's first connection against the monitor; every later
-    connection gets a pool event and is held. Returns what was seen."""
-    what, first, deflate_, expect = case
-    seen = {}
-    # The flood's server never reads: it could not see the pongs.
-    reads = (lambda n: n > 0) if "never reads" in what else True
-    with Server(lambda n: first if n == 0 else [frame(TEXT, pool("R.R")), ("hold", 60)], deflate=deflate_,
-                read=reads) as server, \
-            Monitor(110, 24) as term:
-        term.start("-url", server.url())
-        try:
-            if expect == "reconnect":
-                text = term.wait_for("error: disconnected, reconnecting...", timeout=30)
-                seen["status"] = status_line(text)
-                shown = time.monotonic()
-                seen["second"] = server.wait_sessions(2, 10)
-                seen["delay"] = time.monotonic() - shown
-                text = term.wait_for(r"  connected  up .* events 2 ", timeout=15)
-                seen["reconnected"] = True
-            else:
-                text = term.wait_for("error: failed to WebSocket dial", timeout=30)
-                seen["status"] = status_line(text)
-                seen["waits"] = term.holds(lambda s: "failed to WebSocket dial" in s, 3)
-                seen["sessions"] = len(server.sessions)
-            seen["close"] = server.sessions[0].close if server.sessions else None
-            term.keys("q")
-            term.ended(0)
-            seen["ended"] = True
-        except AssertionError as e:
-            seen["failure"] = str(e)
-    return seen
-
-
-class MonitorCycle(unittest.TestCase):
-    def test_faults_reconnect_two_seconds_later_and_dial_errors_wait(self):
-        pre = [frame(TEXT, pool("A.A"))]
-        cases = [
-            ("masked frame", pre + [frame(TEXT, b"{}", mask=MASK), ("await_close", 10), close_frame(), ("hold", 30)],
-             False, "reconnect"),
-            ("deflate bomb", pre + [frame(TEXT, BOMB, rsv=RSV1), ("await_close", 10), close_frame(), ("hold", 30)],
-             True, "reconnect"),
-            ("close code 1005", pre + [close_frame(1005), ("await_close", 10), ("fin",)], False, "reconnect"),
-            ("empty close", pre + [close_frame(), ("await_close", 10), ("fin",)], False, "reconnect"),
-            ("reset without a close", pre + [("sleep", 0.5), ("reset",)], False, "reconnect"),
-            ("ping flood that never reads", pre + [("flood", frame(PING, b"f" * 125), 40)], False, "reconnect"),
-        ]
-        results = in_parallel(monitor_row, cases, workers=3)
-        expected_close = {"masked frame": 1002, "deflate bomb": 1009, "close code 1005": 1002,
-                          "empty close": None, "reset without a close": "none"}
-        for (what, _, _, _), seen in zip(cases, results):
-            with self.subTest(what):
-                self.assertNotIn("failure", seen)
-                self.assertEqual(seen["status"], "  MOSSGrove  error: disconnected, reconnecting...")
-                self.assertTrue(seen["second"], "a second connection")
-                self.assertGreater(seen["delay"], 1.0, "about two seconds after the loss was shown")
-                self.assertLess(seen["delay"], 6)
-                self.assertTrue(seen["ended"])
-                want = expected_close.get(what, "any")
-                if want == "none":
-                    self.assertIsNone(seen["close"])
-                elif want is None:
-                    self.assertEqual(seen["close"], (None, b""))
-                elif want != "any":
-                    self.assertEqual(seen["close"][0], want)
-
-    def test_a_stalled_handshake_shows_the_dial_error_and_waits(self):
-        with Server([], handshake=b"HTTP/1.1 101 Switching Protocols\r\n") as server, Monitor(160, 24) as term:
-            term.start("-url", server.url())
-            began = time.monotonic()
-            text = term.wait_for("error: failed to WebSocket dial", timeout=30)
-            self.assertGreater(time.monotonic() - began, 8)
-            self.assertRegex(status_line(text), r"^  MOSSGrove  error: failed to WebSocket dial: failed to send "
-                                                r"handshake request: ")
-            self.assertTrue(term.holds(lambda s: "failed to WebSocket dial" in s, 3))
-            self.assertEqual(len(server.sessions), 1, "no retry on its own")
-            term.keys("q")
-            term.ended(0)
 
 
 if __name__ == "__main__":
