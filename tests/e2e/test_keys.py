@@ -255,7 +255,7 @@ class Keys(unittest.TestCase):
                 term.wait_for("press any key to close")
                 term.keys(quit_key)
                 self.until(lambda p: "showing 1" in p.footer, "the main screen")
-                self.assertTrue(term.holds(lambda s: "EXIT=" not in s and HINT in s, 1))
+                self.assertTrue(term.holds(lambda s: not term.has_ended() and HINT in s, 1))
                 term.keys(quit_key)
                 term.ended(0)
                 self.term.close()

@@ -11,7 +11,7 @@ import unittest
 
 import rawws
 from feedserver import BIN, FeedServer, RawServer, envelope
-from tmux import Terminal
+from tmux import Terminal, Timeout
 
 BANNER = "   _____  _    ___  _  _ ___ _"
 HINT = "  ?:help  /:filter  p:pause  c:clear  j/k:scroll  enter:detail  q:quit"
@@ -29,30 +29,65 @@ SWAP = envelope("swaps", "new", {"tx_id": "9F3A1C2B77D0", "source_asset": "BTC.B
 
 class Monitor(Terminal):
     """A terminal whose shell has marked its screen and saved its modes, so
-    that what the program gives back can be compared."""
+    that what the program gives back can be compared. The program's exit
+    status goes to a file, not to the screen: after a resize on the
+    alternate screen tmux can carry text over to the shell's screen, and a
+    line the shell prints there may end up joined to the one before."""
 
     def __init__(self, width=100, height=40, env=None):
         # List rows are cut at the width in bytes, colour sequences included:
         # without colour what is cut is what shows.
         super().__init__(width, height, dict({"NO_COLOR": "1"}, **(env or {})))
+        self.status = os.path.join(self.dir, "status")
         self.run(f"stty -g > {self.dir}/modes.before; echo SHELL-WAS-HERE")
         self.wait_for("^SHELL-WAS-HERE$")
 
     def start(self, *args):
-        self.run(" ".join([BIN] + [f"'{a}'" for a in args]) + '; echo "EXIT=$?"')
+        self._forget_status()
+        self.run(" ".join([BIN] + [f"'{a}'" for a in args]) + f"; echo $? > {self.status}")
         self.wait_for(lambda s: "SHELL-WAS-HERE" not in s, what="the alternate screen")
         return self.child_pid()
 
+    def keep_status(self):
+        """Has the shell keep the status of its last command (fg, say) for
+        ended()."""
+        self._forget_status()
+        self.run(f"echo $? > {self.status}")
+
+    def has_ended(self):
+        """True once the shell has kept an exit status."""
+        return os.path.exists(self.status)
+
     def ended(self, status, timeout=15):
-        """Waits for the program's exit line; checks the screen and the modes
-        came back."""
-        text = self.wait_for(rf"^EXIT={status}$", timeout=timeout)
+        """Waits for the program's exit status; checks the screen and the
+        modes came back. Returns the screen as the shell left it, with all
+        the program wrote."""
+        got = self._exit_status(timeout)
+        assert got == status, f"exit status {got}, not {status}; the screen:\n{self.screen()}"
+        # What the shell prints now comes after all the program wrote: once
+        # it shows, so does everything before it. printf puts the mark
+        # together, so that the command line itself never shows it.
+        self.run(f"stty -g > {self.dir}/modes.after; printf '%s-%s\\n' MODES SAVED")
+        text = self.wait_for(lambda s: "MODES-SAVED" in s, what="the modes saved")
         assert "SHELL-WAS-HERE" in text, text
-        self.run(f"stty -g > {self.dir}/modes.after; echo MODES-SAVED")
-        self.wait_for("^MODES-SAVED$")
         with open(f"{self.dir}/modes.before") as a, open(f"{self.dir}/modes.after") as b:
             assert a.read() == b.read(), "terminal modes differ after the program"
         return text
+
+    def _forget_status(self):
+        if os.path.exists(self.status):
+            os.remove(self.status)
+
+    def _exit_status(self, timeout):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            if os.path.exists(self.status):
+                with open(self.status) as f:
+                    text = f.read()
+                if text.endswith("\n"):  # written whole
+                    return int(text)
+            time.sleep(0.05)
+        raise Timeout(f"the program did not end within {timeout}s; the screen:\n{self.screen()}")
 
 
 def status_line(text):
@@ -231,7 +266,7 @@ class WaysOut(unittest.TestCase):
                     end(term, pid)
                     text = term.ended(status)
                     if status == 1:
-                        self.assertRegex(text, r"\n\d{4}/\d\d/\d\d \d\d:\d\d:\d\d program was interrupted\nEXIT=1")
+                        self.assertRegex(text, r"(?m)^\d{4}/\d\d/\d\d \d\d:\d\d:\d\d program was interrupted$")
                     else:
                         self.assertNotIn("interrupted", text)
 

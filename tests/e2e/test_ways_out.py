@@ -221,7 +221,7 @@ class Suspend(unittest.TestCase):
             # status comes from fg.
             term.wait_for(lambda s: term._tmux("display-message", "-p", "#{alternate_on}").strip() == "0",
                           what="the shell's screen")
-            term.run('echo "EXIT=$?"')
+            term.keep_status()
             text = term.ended(0)
             self.assertNotIn("MOSSGrove", text, "the shell's screen holds nothing of the program")
             self.assertNotIn("showing", text)
