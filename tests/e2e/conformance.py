@@ -1,5 +1,5 @@
 """What the conformance tests share: raw mode run against a server that
-breaks the protocol on purpose (rawws.Server), with its output, exit
+breaks the protocol on purpose (peers.frames.Server), with its output, exit
 status, time and peak memory, and the frames and limits the rows use."""
 
 import concurrent.futures
@@ -10,8 +10,8 @@ import subprocess
 import threading
 import time
 
-from feedserver import BIN
-from rawws import TEXT, deflate, envelope, frame
+from peers.frames import TEXT, deflate, envelope, frame
+from program import BIN
 
 LIMIT = 1 << 20
 CLOCK = r"\d\d:\d\d:\d\d"

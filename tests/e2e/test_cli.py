@@ -3,7 +3,7 @@
 import re
 import unittest
 
-from feedserver import run
+from program import run
 
 USAGE_HEAD = " _____  _    ___  _  _ ___ _\n"
 USAGE_TAIL = "Channels: swaps, pools, inbound, mempool, mimir\nPress ? inside the TUI for keybindings.\n"

@@ -7,7 +7,8 @@ import os
 import time
 import unittest
 
-from feedserver import FeedServer, RawServer, envelope
+from peers.feed import FeedServer, envelope
+from peers.raw import RawServer
 from test_monitor import Monitor, pool
 
 # A race report ends the program at once with its own status.

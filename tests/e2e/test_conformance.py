@@ -11,7 +11,7 @@ rows played again against the monitor in a terminal)."""
 import unittest
 
 from conformance import AFTER, BEFORE, BOMB, CLOSE_LOOKALIKE, LIMIT, MASK, TOO_BIG, in_parallel, run_raw
-from rawws import (BINARY, CLOSE, CONT, PING, PONG, RSV1, RSV2, RSV3, TEXT, Server, close_frame,
+from peers.frames import (BINARY, CLOSE, CONT, PING, PONG, RSV1, RSV2, RSV3, TEXT, Server, close_frame,
                    deflate, envelope, frame)
 
 

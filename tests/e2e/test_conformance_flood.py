@@ -4,7 +4,7 @@ client's write limit gives up on the pong."""
 import unittest
 
 from conformance import BEFORE, run_raw
-from rawws import PING, Server, frame
+from peers.frames import PING, Server, frame
 
 
 class PingFlood(unittest.TestCase):

@@ -6,7 +6,7 @@ import time
 import unittest
 
 from conformance import BOMB, MASK, in_parallel
-from rawws import PING, RSV1, TEXT, Server, close_frame, frame
+from peers.frames import PING, RSV1, TEXT, Server, close_frame, frame
 from test_monitor import Monitor, pool, status_line
 
 

@@ -5,7 +5,7 @@ timers or on a signal sent seconds later."""
 import unittest
 
 from conformance import BEFORE, FATAL, MASK, in_parallel, run_raw
-from rawws import PING, RSV1, TEXT, Server, deflate, frame
+from peers.frames import PING, RSV1, TEXT, Server, deflate, frame
 
 
 class Stalls(unittest.TestCase):

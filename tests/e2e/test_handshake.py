@@ -2,7 +2,6 @@
 binary meets them."""
 
 import base64
-import hashlib
 import os
 import re
 import shutil
@@ -13,19 +12,12 @@ import tempfile
 import threading
 import unittest
 
-from feedserver import FeedServer, RawServer, run
+from peers.feed import FeedServer
+from peers.handshake import accept_for, key_of
+from peers.raw import RawServer
+from program import run
 
-GUID = b"258EAFA5-E914-47DA-95CA-C5AB0DC85B11"
 FATAL = r"^\d{4}/\d\d/\d\d \d\d:\d\d:\d\d failed to WebSocket dial: "
-
-
-def key_of(request):
-    m = re.search(rb"(?im)^sec-websocket-key:\s*(\S+)\r$", request)
-    return m.group(1) if m else b""
-
-
-def accept_for(key):
-    return base64.b64encode(hashlib.sha1(key + GUID).digest())
 
 
 def answer(status="101 Switching Protocols", headers=None, accept=True):

@@ -12,7 +12,9 @@ import termios
 import time
 import unittest
 
-from feedserver import BIN, FeedServer, RawServer, envelope, run, run_on_terminal, start
+from peers.feed import FeedServer, envelope
+from peers.raw import RawServer
+from program import BIN, run, run_on_terminal, start
 
 CLOCK = re.compile(r"^\d\d:\d\d:\d\d ")
 SGR = re.compile("\x1b\\[[0-9;]*m")

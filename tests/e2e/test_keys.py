@@ -6,7 +6,7 @@ import json
 import threading
 import unittest
 
-from feedserver import FeedServer
+from peers.feed import FeedServer
 from test_monitor import CLOCK, HINT, SWAP, Monitor, envelope, footer, pool
 
 WIDTH, HEIGHT = 100, 40

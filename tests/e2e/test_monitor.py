@@ -9,8 +9,10 @@ import signal
 import time
 import unittest
 
-import rawws
-from feedserver import BIN, FeedServer, RawServer, envelope
+from peers import frames
+from peers.feed import FeedServer, envelope
+from peers.raw import RawServer
+from program import BIN
 from tmux import Terminal, Timeout
 
 BANNER = "   _____  _    ___  _  _ ___ _"
@@ -215,7 +217,7 @@ class ConnectionCycle(unittest.TestCase):
         # Only the newest connection's loss may start a wait: once the keys
         # stop, the feed sees one attempt about every two seconds.
         for drop in ("fin", "reset"):
-            with self.subTest(drop), rawws.Server([(drop,)]) as server, Monitor(100, 30) as term:
+            with self.subTest(drop), frames.Server([(drop,)]) as server, Monitor(100, 30) as term:
                 term.start("-url", server.url())
                 self.assertTrue(server.wait_sessions(1, 10))
                 # One at a time, each connect has the time to come up and be

@@ -8,8 +8,8 @@ import re
 import threading
 import unittest
 
-from feedserver import envelope
-from rawws import RSV1, TEXT, Server, deflate, frame
+from peers.feed import envelope
+from peers.frames import RSV1, TEXT, Server, deflate, frame
 from test_monitor import Monitor, footer, status_line
 
 # Without the sanitizers' quarantine the memory figure is the program's own.

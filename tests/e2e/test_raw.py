@@ -7,7 +7,9 @@ import signal
 import time
 import unittest
 
-from feedserver import FeedServer, envelope, run, start
+from peers.feed import FeedServer, envelope
+from peers.raw import RawServer
+from program import run, start
 
 CLOCK = r"\d\d:\d\d:\d\d"
 
@@ -151,7 +153,6 @@ class Signals(unittest.TestCase):
         self.assertEqual((p.returncode, out, err), (0, b"", b""))
 
     def test_interrupt_during_the_handshake_is_fatal(self):
-        from feedserver import RawServer
         with RawServer(lambda request: None) as server:  # accepts, never answers
             p = start(["-raw", "-url", server.url()])
             deadline = time.time() + 10

@@ -19,7 +19,7 @@ import unittest
 import websockets
 from websockets.extensions.permessage_deflate import ClientPerMessageDeflateFactory
 
-from feedserver import run
+from program import run
 from simulator import SIM, Simulator
 
 CHANNELS = ["swaps", "pools", "inbound", "mempool", "mimir"]

@@ -6,7 +6,8 @@ import re
 import subprocess
 import unittest
 
-from feedserver import BIN, FeedServer, run, run_on_terminal
+from peers.feed import FeedServer
+from program import BIN, run, run_on_terminal
 
 
 def envelope(channel, typ, data):

@@ -10,7 +10,9 @@ import re
 import time
 import unittest
 
-from feedserver import FeedServer, RawServer, run, run_on_terminal
+from peers.feed import FeedServer
+from peers.raw import RawServer
+from program import run, run_on_terminal
 from test_monitor import Monitor
 
 # Title (OSC 0 and 2, ended by BEL and by ST), clipboard (OSC 52), a colour

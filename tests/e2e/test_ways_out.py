@@ -17,7 +17,8 @@ import threading
 import time
 import unittest
 
-from feedserver import BIN, FeedServer
+from peers.feed import FeedServer
+from program import BIN
 from simulator import Simulator
 from test_monitor import Monitor, pool
 

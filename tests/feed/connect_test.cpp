@@ -61,7 +61,7 @@ std::vector<std::string> playConnection(const std::string& url) {
 // On one processor the reader, once started, tends to run before the command
 // that started it has returned, which is when the race shows.
 TEST(Connect, TheLoopHearsOfTheConnectionBeforeItsEventsAndItsLoss) {
-    ServerProcess server("feed_server.py");
+    ServerProcess server("feed_server");
     cpu_set_t all, one;
     ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
     CPU_ZERO(&one);
@@ -86,7 +86,7 @@ TEST(Connect, TheLoopHearsOfTheConnectionBeforeItsEventsAndItsLoss) {
 // the only one whose loss the monitor answers. (Were it to go on, its empty
 // channel set would say so at once.)
 TEST(Connect, AnOlderConnectThatStartsLateGivesWay) {
-    ServerProcess server("feed_server.py");
+    ServerProcess server("feed_server");
     const ConnectId older = nextConnect();
     const ConnectId newer = nextConnect();
     const tui::Msg up = connect(server.url("/silent"), parseChannelList("swaps"), true, newer).run();

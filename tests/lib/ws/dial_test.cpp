@@ -54,7 +54,7 @@ TEST(Dial, UnusableUrlsFailBeforeAnythingIsSent) {
 }
 
 TEST(Dial, HandshakeAnswersThatAreRefused) {
-    ServerProcess server("raw_server.py");
+    ServerProcess server("raw_server");
     const std::string status = "HTTP/1.1 101 Switching Protocols\r\n";
     const std::string accept = "Sec-WebSocket-Accept: {accept}\r\n";
     struct Case {
@@ -98,7 +98,7 @@ TEST(Dial, HandshakeAnswersThatAreRefused) {
 }
 
 TEST(Dial, BracketedIpv6Literal) {
-    ServerProcess server("raw_server.py", {"--host", "::1"});
+    ServerProcess server("raw_server", {"--host", "::1"});
     auto conn = mustDial(server.url("/hop/0", "ws", "[::1]"));
     ASSERT_TRUE(conn);
     EXPECT_EQ(server.lineStartingWith("request "), "request /hop/0");
@@ -107,7 +107,7 @@ TEST(Dial, BracketedIpv6Literal) {
 }
 
 TEST(Dial, NamesAreLookedUp) {
-    ServerProcess server("raw_server.py");
+    ServerProcess server("raw_server");
     auto conn = mustDial(server.url("/hop/0", "ws", "localhost"));
     ASSERT_TRUE(conn);
     conn->close(1000, "");
@@ -115,13 +115,13 @@ TEST(Dial, NamesAreLookedUp) {
 }
 
 TEST(Dial, ResponseHeadIsBounded) {
-    ServerProcess server("raw_server.py");
+    ServerProcess server("raw_server");
     EXPECT_EQ(dialError(server.url("/huge")),
               "failed to WebSocket dial: failed to send handshake request: response head larger than 65536 bytes");
 }
 
 TEST(Dial, BytesAfterTheHeadAreTheFirstFrames) {
-    ServerProcess server("raw_server.py");
+    ServerProcess server("raw_server");
     // "hello" as a text frame, written together with the head.
     auto conn = mustDial(server.url(respond(goodHead, "810568656c6c6f")));
     ASSERT_TRUE(conn);
@@ -135,7 +135,7 @@ TEST(Dial, BytesAfterTheHeadAreTheFirstFrames) {
 }
 
 TEST(Dial, RedirectsAreFollowed) {
-    ServerProcess server("raw_server.py");
+    ServerProcess server("raw_server");
     const std::string hop0 = "http://127.0.0.1:" + std::to_string(server.port()) + "/hop/0";
     struct Case {
         const char* name;
@@ -174,7 +174,7 @@ TEST(Dial, RedirectsAreFollowed) {
 }
 
 TEST(Dial, RedirectFailures) {
-    ServerProcess server("raw_server.py");
+    ServerProcess server("raw_server");
     struct Case {
         std::string path;
         std::string error;
@@ -209,7 +209,7 @@ TEST(Dial, RefusedConnection) {
 }
 
 TEST(Dial, DeadlineBoundsTheHandshake) {
-    ServerProcess server("raw_server.py");
+    ServerProcess server("raw_server");
     auto start = std::chrono::steady_clock::now();
     auto ctx = Context::withDeadline(Context::background(), start + 300ms);
     DialResult result = dial(*ctx, server.url("/hang"), options(true));
@@ -222,7 +222,7 @@ TEST(Dial, DeadlineBoundsTheHandshake) {
 }
 
 TEST(Dial, CancellingFromAnotherThreadEndsThePendingDial) {
-    ServerProcess server("raw_server.py");
+    ServerProcess server("raw_server");
     auto ctx = Context::withCancel(Context::background());
     std::thread canceller([&] {
         // Once the server has the request, the dial waits for an answer that never comes.

@@ -89,7 +89,7 @@ TEST(Protocol, ViolationsCloseWith1002) {
         {"rsv1 on a continuation", deflateHead, frame(0x41, "") + frame(0xC0, ""),
          "received continuation frame with rsv1 set"},
     };
-    ServerProcess server("raw_server.py");
+    ServerProcess server("raw_server");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto conn = mustDial(server.url(respond(c.head, c.frames)));
@@ -113,7 +113,7 @@ bool keyThenNothing(unsigned char* out, std::size_t n, std::string& error) {
 }
 
 TEST(Protocol, WithoutRandomBytesForTheMaskNothingIsWritten) {
-    ServerProcess server("raw_server.py");
+    ServerProcess server("raw_server");
     auto ctx = Context::withCancel(Context::background());
     DialResult dialed =
         dial(*ctx, server.url(respond(plainHead, frame(0x89, "hi"))), testing::options(false), keyThenNothing);
@@ -128,7 +128,7 @@ TEST(Protocol, WithoutRandomBytesForTheMaskNothingIsWritten) {
 }
 
 TEST(Protocol, FragmentsAssembleAroundControlFrames) {
-    ServerProcess server("raw_server.py");
+    ServerProcess server("raw_server");
     const std::string frames = frame(0x01, "abc") + frame(0x89, "hi") + frame(0x00, "def") + frame(0x8A, "unasked") +
                                frame(0x80, "ghi") + frame(0x82, std::string(300, 'x'));
     auto conn = mustDial(server.url(respond(plainHead, frames)), false);
@@ -158,7 +158,7 @@ TEST(Protocol, CompressedFragmentsInflateAsOneMessage) {
     ASSERT_GE(a.size(), 3u);
     const std::string frames = frame(0x41, a.substr(0, 2)) + frame(0x00, a.substr(2, 1)) + frame(0x80, a.substr(3)) +
                                frame(0xC1, b);
-    ServerProcess server("raw_server.py");
+    ServerProcess server("raw_server");
     auto conn = mustDial(server.url(respond(deflateHead, frames)));
     ASSERT_TRUE(conn);
     auto ctx = Context::withCancel(Context::background());
@@ -181,7 +181,7 @@ TEST(Protocol, ServerCloseIsAnsweredInKind) {
         {"", "received close frame without status", "close-empty"},
         {"\x03\xE8going", R"(received close frame: status = 1000 and reason = "going")", "close 1000 going"},
     };
-    ServerProcess server("raw_server.py");
+    ServerProcess server("raw_server");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.echo);
         auto conn = mustDial(server.url(respond(plainHead, frame(0x88, c.closePayload))));
@@ -198,7 +198,7 @@ TEST(Protocol, ServerCloseIsAnsweredInKind) {
 // The header announces 2 MiB and no payload follows: a client that waited
 // for the payload before checking the limit would wait until the deadline.
 TEST(Protocol, OversizedFrameIsRefusedFromItsHeader) {
-    ServerProcess server("raw_server.py");
+    ServerProcess server("raw_server");
     auto conn = mustDial(server.url(respond(plainHead, std::string("\x82\x7F\0\0\0\0\0\x20\0\0", 10))));
     ASSERT_TRUE(conn);
     conn->setReadLimit(1048576);
@@ -211,7 +211,7 @@ TEST(Protocol, OversizedFrameIsRefusedFromItsHeader) {
 }
 
 TEST(Protocol, FragmentsCountTowardsTheLimit) {
-    ServerProcess server("raw_server.py");
+    ServerProcess server("raw_server");
     auto conn = mustDial(server.url(respond(plainHead, frame(0x01, "123456") + frame(0x80, "789012"))));
     ASSERT_TRUE(conn);
     conn->setReadLimit(10);

@@ -35,7 +35,7 @@ TEST(Read, StreamsArriveWholeAndInOrder) {
     const int count = 3000;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ServerProcess server("feed_server.py", c.serverArgs);
+        ServerProcess server("feed_server", c.serverArgs);
         auto conn = mustDial(server.url("/stream?count=" + std::to_string(count)), c.offer);
         ASSERT_TRUE(conn);
         conn->setReadLimit(mebibyte);
@@ -55,7 +55,7 @@ TEST(Read, StreamsArriveWholeAndInOrder) {
 TEST(Read, RequestHeaders) {
     for (bool compress : {true, false}) {
         SCOPED_TRACE(compress ? "compression offered" : "compression off");
-        ServerProcess server("feed_server.py");
+        ServerProcess server("feed_server");
         auto conn = mustDial(server.url("/headers?channels=swaps,mimir#not-sent"), compress);
         ASSERT_TRUE(conn);
         auto ctx = Context::withCancel(Context::background());
@@ -77,7 +77,7 @@ TEST(Read, RequestHeaders) {
 }
 
 TEST(Read, PingsAreAnsweredWhileReading) {
-    ServerProcess server("feed_server.py");
+    ServerProcess server("feed_server");
     auto conn = mustDial(server.url("/ping"));
     ASSERT_TRUE(conn);
     auto ctx = Context::withCancel(Context::background());
@@ -90,7 +90,7 @@ TEST(Read, PingsAreAnsweredWhileReading) {
 }
 
 TEST(Read, ServerCloseIsEchoedAndEndsTheConnection) {
-    ServerProcess server("feed_server.py");
+    ServerProcess server("feed_server");
     auto conn = mustDial(server.url("/close?code=4001&reason=going%20away"));
     ASSERT_TRUE(conn);
     auto ctx = Context::withCancel(Context::background());
@@ -127,7 +127,7 @@ TEST(Read, MessageLimitCountsInflatedBytes) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ServerProcess server("feed_server.py");
+        ServerProcess server("feed_server");
         auto conn = mustDial(server.url("/size?n=" + std::to_string(c.size) + "&fill=" + c.fill), c.compress);
         ASSERT_TRUE(conn);
         conn->setReadLimit(mebibyte);
@@ -154,7 +154,7 @@ TEST(Read, MessageLimitCountsInflatedBytes) {
 }
 
 TEST(Read, CompressionBombStopsAtTheLimit) {
-    ServerProcess server("feed_server.py");
+    ServerProcess server("feed_server");
     auto conn = mustDial(server.url("/size?n=67108864&fill=zeros"));
     ASSERT_TRUE(conn);
     conn->setReadLimit(mebibyte);
@@ -169,7 +169,7 @@ TEST(Read, CompressionBombStopsAtTheLimit) {
 }
 
 TEST(Read, DefaultLimitIs32KiB) {
-    ServerProcess server("feed_server.py");
+    ServerProcess server("feed_server");
     auto conn = mustDial(server.url("/size?n=32769&fill=zeros"));
     ASSERT_TRUE(conn);
     auto ctx = Context::withCancel(Context::background());
@@ -182,7 +182,7 @@ TEST(Read, DefaultLimitIs32KiB) {
 // The reader blocks on a silent server; another thread cancels. The read
 // ends at once and the socket goes without a close frame.
 TEST(Read, CancellingThePendingReadEndsItAtOnce) {
-    ServerProcess server("feed_server.py");
+    ServerProcess server("feed_server");
     auto conn = mustDial(server.url("/silent"));
     ASSERT_TRUE(conn);
     auto ctx = Context::withCancel(Context::background());
@@ -212,7 +212,7 @@ TEST(Read, CancellingThePendingReadEndsItAtOnce) {
 }
 
 TEST(Read, AReadWithADoneContextFailsWithoutWaiting) {
-    ServerProcess server("feed_server.py");
+    ServerProcess server("feed_server");
     auto conn = mustDial(server.url("/silent"));
     ASSERT_TRUE(conn);
     auto ctx = Context::withDeadline(Context::background(), Context::Clock::now() - 1ms);

@@ -8,40 +8,51 @@
 #include <cctype>
 #include <cstdlib>
 #include <stdexcept>
+#include <string_view>
 
 namespace tarnel::ws::testing {
 
 namespace {
 
-// The scripts sit beside this file, wherever the tests run from.
-std::string scriptPath(const std::string& script) {
-    std::string here = __FILE__;
-    return here.substr(0, here.rfind('/') + 1) + "servers/" + script;
+// The folder that holds the peers package, tests/e2e, found from this
+// file's place (tests/lib/ws/) wherever the tests run from.
+std::string peersRoot() {
+    const std::string here = __FILE__;
+    return here.substr(0, here.rfind("/lib/ws/")) + "/e2e";
 }
 
 }  // namespace
 
-ServerProcess::ServerProcess(const std::string& script, const std::vector<std::string>& args) {
+ServerProcess::ServerProcess(const std::string& server, const std::vector<std::string>& args) {
     int fds[2];
     if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
-    std::vector<std::string> argv = {"/usr/bin/python3", "-u", scriptPath(script)};
+    std::vector<std::string> argv = {"/usr/bin/python3", "-u", "-m", "peers." + server};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> cargs;
     for (auto& a : argv) cargs.push_back(a.data());
     cargs.push_back(nullptr);
+    // The environment as it is, with the peers' folder as the only Python
+    // path; made before the fork, where the child may not allocate.
+    std::vector<std::string> env = {"PYTHONPATH=" + peersRoot()};
+    for (char** e = environ; *e; ++e) {
+        if (std::string_view(*e).rfind("PYTHONPATH=", 0) != 0) env.emplace_back(*e);
+    }
+    std::vector<char*> cenv;
+    for (auto& e : env) cenv.push_back(e.data());
+    cenv.push_back(nullptr);
 
     pid_ = fork();
     if (pid_ == 0) {
         dup2(fds[1], STDOUT_FILENO);
         close(fds[0]);
         close(fds[1]);
-        execv(cargs[0], cargs.data());
+        execve(cargs[0], cargs.data(), cenv.data());
         _exit(127);
     }
     close(fds[1]);
     out_ = fds[0];
     auto first = line(std::chrono::seconds(20));
-    if (!first || first->rfind("port ", 0) != 0) throw std::runtime_error(script + " did not start");
+    if (!first || first->rfind("port ", 0) != 0) throw std::runtime_error(server + " did not start");
     port_ = std::stoi(first->substr(5));
 }
 

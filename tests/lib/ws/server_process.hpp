@@ -1,5 +1,6 @@
 #pragma once
-// Runs one of the Python test servers in servers/ and reads what it prints.
+// Runs one of the tests' Python servers (a module of tests/e2e/peers) and
+// reads what it prints.
 
 #include <sys/types.h>
 
@@ -13,9 +14,9 @@ namespace tarnel::ws::testing {
 
 class ServerProcess {
 public:
-    // Starts /usr/bin/python3 servers/<script> with args and waits for its
+    // Starts /usr/bin/python3 -m peers.<server> with args and waits for its
     // first line, "port N".
-    ServerProcess(const std::string& script, const std::vector<std::string>& args = {});
+    ServerProcess(const std::string& server, const std::vector<std::string>& args = {});
     ~ServerProcess();
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;

@@ -57,7 +57,7 @@ protected:
 
 TEST_F(Tls, TrustedCertificateIsAccepted) {
     trustTestAuthority();
-    ServerProcess server("feed_server.py", serve("name"));
+    ServerProcess server("feed_server", serve("name"));
     auto conn = mustDial(server.url("/stream?count=200", "wss", "localhost"));
     ASSERT_TRUE(conn);
     EXPECT_EQ(server.lineStartingWith("sni"), "sni localhost");
@@ -74,7 +74,7 @@ TEST_F(Tls, TrustedCertificateIsAccepted) {
 }
 
 TEST_F(Tls, UnknownAuthorityIsRefused) {
-    ServerProcess server("feed_server.py", serve("name"));
+    ServerProcess server("feed_server", serve("name"));
     EXPECT_EQ(dialError(server.url("/", "wss", "localhost")),
               "failed to WebSocket dial: failed to send handshake request: TLS handshake with localhost:" +
                   std::to_string(server.port()) +
@@ -96,7 +96,7 @@ TEST_F(Tls, CertificateMustNameTheHost) {
     trustTestAuthority();
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.leaf) + " certificate, dialled as " + c.host);
-        ServerProcess server("feed_server.py", serve(c.leaf));
+        ServerProcess server("feed_server", serve(c.leaf));
         std::string error = dialError(server.url("/silent", "wss", c.host));
         if (c.failure) {
             EXPECT_EQ(error, "failed to WebSocket dial: failed to send handshake request: TLS handshake with " +

@@ -7,24 +7,17 @@ Frames are built by the helpers below, so a script reads like the wire:
     [frame(TEXT, b"hi", fin=False), frame(PING, b"x"), frame(CONT, b"!")]
 """
 
-import base64
-import hashlib
 import json
-import re
 import socket
 import struct
 import threading
 import time
 import zlib
 
-GUID = b"258EAFA5-E914-47DA-95CA-C5AB0DC85B11"
+from .handshake import accept_for, key_of
 
 CONT, TEXT, BINARY, CLOSE, PING, PONG = 0x0, 0x1, 0x2, 0x8, 0x9, 0xA
 RSV1, RSV2, RSV3 = 0x40, 0x20, 0x10
-
-
-def accept_for(key):
-    return base64.b64encode(hashlib.sha1(key + GUID).digest())
 
 
 def frame(opcode, payload=b"", fin=True, rsv=0, mask=None, form=None, length=None):
@@ -244,10 +237,8 @@ class Server:
             threading.Thread(target=self._serve, args=(session,), daemon=True).start()
 
     def _answer(self, request):
-        m = re.search(rb"(?im)^sec-websocket-key:\s*(\S+)\r$", request)
-        key = m.group(1) if m else b""
         head = (b"HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                b"Sec-WebSocket-Accept: " + accept_for(key) + b"\r\n")
+                b"Sec-WebSocket-Accept: " + accept_for(key_of(request)) + b"\r\n")
         if self.deflate:
             head += b"Sec-WebSocket-Extensions: " + self.extension.encode() + b"\r\n"
         return head + b"\r\n"

@@ -18,13 +18,12 @@ to do:
 """
 
 import asyncio
-import base64
-import hashlib
 import struct
 import sys
 from urllib.parse import parse_qs, urlsplit
 
-GUID = b"258EAFA5-E914-47DA-95CA-C5AB0DC85B11"
+from . import handshake
+
 GOOD_HEAD = ("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\n"
              "Connection: Upgrade\r\nSec-WebSocket-Accept: {accept}\r\n")
 
@@ -34,7 +33,7 @@ def say(line):
 
 
 def accept_for(key):
-    return base64.b64encode(hashlib.sha1(key.encode() + GUID).digest()).decode()
+    return handshake.accept_for(key.encode()).decode()
 
 
 async def read_frame(reader):

@@ -1,19 +1,13 @@
-"""Peers for the end-to-end tests: a real WebSocket feed (python3-websockets)
-and a raw TCP server for handshakes that go wrong, each on a loopback port of
-its own, run on a background thread."""
+"""A real WebSocket feed for the tests, on python3-websockets: it serves a
+script of messages per connection on a loopback port of its own, run on a
+background thread, and keeps what each client asked and how it closed."""
 
 import asyncio
 import json
-import os
-import pty
-import socket
-import subprocess
 import threading
 
 import websockets
 from websockets.extensions.permessage_deflate import ServerPerMessageDeflateFactory
-
-BIN = os.environ.get("TARNEL_BIN", "mossgrove-tarnel")
 
 
 class _Loop:
@@ -115,108 +109,9 @@ class FeedServer:
         self.close()
 
 
-class RawServer:
-    """Answers every connection with `respond(request_bytes) -> bytes` once the
-    request head has arrived (None: answer nothing and keep the socket open),
-    and hangs up after answering when asked to. Requests are kept in
-    requests."""
-
-    def __init__(self, respond, hang_up=False):
-        self.respond = respond
-        self.hang_up = hang_up  # close each connection once it is answered
-        self.requests = []
-        self.sock = socket.socket()
-        self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        self.sock.bind(("127.0.0.1", 0))
-        self.sock.listen(16)
-        self.port = self.sock.getsockname()[1]
-        self._conns = []
-        self._thread = threading.Thread(target=self._serve, daemon=True)
-        self._thread.start()
-
-    def url(self, scheme="ws", path="/tarnel"):
-        return f"{scheme}://127.0.0.1:{self.port}{path}"
-
-    def _serve(self):
-        while True:
-            try:
-                conn, _ = self.sock.accept()
-            except OSError:
-                return
-            self._conns.append(conn)
-            data = b""
-            while b"\r\n\r\n" not in data:
-                chunk = conn.recv(65536)
-                if not chunk:
-                    break
-                data += chunk
-            self.requests.append(data)
-            answer = self.respond(data)
-            if answer is not None:
-                try:
-                    conn.sendall(answer)
-                except OSError:
-                    pass
-                if self.hang_up:
-                    conn.close()
-
-    def close(self):
-        self.sock.close()
-        for c in self._conns:
-            c.close()
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
-
-
-def run(args, env=None, timeout=60, **kw):
-    """Runs the program to its end; returns (status, stdout, stderr) as text."""
-    full_env = dict(os.environ)
-    for name in ("NO_COLOR", "CLICOLOR", "CLICOLOR_FORCE", "CI", "SSL_CERT_FILE"):
-        full_env.pop(name, None)
-    full_env.update(env or {})
-    p = subprocess.run([BIN] + args, capture_output=True, env=full_env, timeout=timeout, **kw)
-    return p.returncode, p.stdout.decode("utf-8", "replace"), p.stderr.decode("utf-8", "replace")
-
-
-def start(args, env=None):
-    full_env = dict(os.environ)
-    for name in ("NO_COLOR", "CLICOLOR", "CLICOLOR_FORCE", "CI", "SSL_CERT_FILE"):
-        full_env.pop(name, None)
-    full_env.update(env or {})
-    return subprocess.Popen([BIN] + args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=full_env)
-
-
 def envelope(channel, typ, data=None):
     """One feed message; without data the member is left out."""
     e = {"channel": channel, "type": typ}
     if data is not None:
         e["data"] = data
     return json.dumps(e)
-
-
-def run_on_terminal(args, env=None, timeout=60):
-    """Runs the program with standard output on a pseudo-terminal until it
-    ends; returns (status, the bytes the terminal received)."""
-    master, slave = pty.openpty()
-    full_env = {k: v for k, v in os.environ.items() if k not in ("NO_COLOR", "CLICOLOR", "CLICOLOR_FORCE", "CI")}
-    full_env["TERM"] = "xterm-256color"
-    full_env.update(env or {})
-    p = subprocess.Popen([BIN] + args, stdout=slave, stderr=subprocess.PIPE, env=full_env)
-    os.close(slave)
-    out = b""
-    while True:
-        try:
-            chunk = os.read(master, 65536)
-        except OSError:
-            break
-        if not chunk:
-            break
-        out += chunk
-    p.wait(timeout)
-    p.stderr.close()
-    os.close(master)
-    return p.returncode, out
