@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""Writes the seed corpus of every fuzz target into fuzz/corpus/<target>/.
+"""Writes the seed corpus of every fuzz target into fuzz/corpus/<target>/;
+indent_fuzz reads json_fuzz's (fuzz/CMakeLists.txt says which share).
 
 Real inputs: envelopes, frames and handshake answers of a tarnel-sim run
 (-rate 0 -count 200, read once with compression, once with a fresh window
@@ -187,7 +188,6 @@ def handshake_seeds(heads):
 def json_seeds(payloads):
     for p in payloads:
         write("json", p)
-        write("indent", p)
     edges = ["null", "true", "-0", "-12.5e+3", "1E-2", '""', '"\\"\\\\\\/\\b\\f\\n\\r\\t\\u00e9\\uD83D\\uDE00"',
              '"\\ud800"', '"\xff\xfe"', "{}", "[]", ' \t\r\n{ "a" : [ 1 , { } , [ ] ] }\n', '{"a":1,"a":2}',
              "[" * 40 + '"deep"' + "]" * 40, "01", "1.", "[1,]", '{"a"1}', '"\\u12G4"',
@@ -196,7 +196,6 @@ def json_seeds(payloads):
              '{"count":9223372036854775808,"ok":"yes","tx_id":5}']
     for e in edges:
         write("json", e)
-        write("indent", e)
 
 
 def envelope_seeds(messages):
