@@ -67,12 +67,7 @@ private:
 
     // The first byte from p on that is not printable ASCII, or end.
     static const char* skipPrintable(const char* p, const char* end) {
-        for (; end - p >= 8; p += 8) {
-            if (const std::uint64_t mask = text::printableMask8(p); mask != 0xFF)
-                return p + std::countr_one(mask);
-        }
-        while (p < end && text::isPrintableAscii(static_cast<unsigned char>(*p))) ++p;
-        return p;
+        return p + text::printablePrefix(std::string_view(p, static_cast<std::size_t>(end - p)));
     }
 
     const char* at_;

@@ -5,7 +5,9 @@
 #include <cstring>
 
 // The block decoders need SSSE3 or AVX2, chosen at run time: built where the
-// compiler can aim one function at each.
+// compiler can aim one function at each. The quantum a step after them is
+// their portable twin, which decodes everything alone with the portable
+// kernels forced (cpu.hpp says no processor has either).
 #include "lib/text/cpu.hpp"
 #if defined(TARNEL_CPU_DISPATCH)
 #define TARNEL_BASE64_SSSE3 1

@@ -8,7 +8,9 @@
 //
 // The text must have at least 15 more bytes after it, which may be read but
 // are never counted: the last step reads them instead of copying the tail,
-// so a text shorter than 16 bytes costs a single step.
+// so a text shorter than 16 bytes costs a single step. The portable twin
+// looks at one byte at a time, and runs instead with the portable kernels
+// forced (cpu.hpp).
 
 #include <array>
 #include <cstddef>
@@ -119,6 +121,7 @@ __attribute__((target("ssse3"))) std::uint32_t bytesPresentSsse3(std::string_vie
 
 template <char... Needles>
 std::uint32_t bytesPresentReadingPast(std::string_view s) {
+    if (portableKernels()) return bytesPresentPortable<Needles...>(s);
 #if defined(TARNEL_BYTES_PRESENT_SSSE3)
     if (haveSsse3()) return bytesPresentSsse3<Needles...>(s);
 #endif

@@ -1,8 +1,6 @@
 #include "lib/text/controls.hpp"
 
 #include <array>
-#include <cstdint>
-#include <cstring>
 
 #include "lib/text/printable.hpp"
 #include "lib/text/utf8.hpp"
@@ -48,15 +46,9 @@ std::size_t controlAt(std::string_view s, std::size_t i) {
 }  // namespace
 
 bool isClean(std::string_view s) {
-    std::size_t i = 0;
-    // Eight bytes at a time while they are printable ASCII; from the first
-    // word that is not, the bytes are looked at one by one.
-    for (; s.size() - i >= 8; i += 8) {
-        std::uint64_t v;
-        std::memcpy(&v, s.data() + i, 8);
-        if (printableFlags(v) != allPrintableFlags) break;
-    }
-    for (; i < s.size(); ++i) {
+    // Printable ASCII, the common case, is passed in a kernel's steps; from
+    // the first byte that is not, the bytes are looked at one by one.
+    for (std::size_t i = printablePrefix(s); i < s.size(); ++i) {
         // One test passes printable ASCII and every byte that begins no
         // control.
         if (mayBeginControl[static_cast<unsigned char>(s[i])] && controlAt(s, i) != 0) return false;

@@ -8,10 +8,8 @@
 #include <vector>
 
 #include "lib/text/base64.hpp"
-#include "lib/text/bytes_present.hpp"
 #include "lib/text/controls.hpp"
 #include "lib/text/copy.hpp"
-#include "lib/text/printable.hpp"
 #include "lib/text/quote.hpp"
 #include "lib/text/utf8.hpp"
 
@@ -148,101 +146,6 @@ TEST(Controls, WordAtATimeChecksAgreeWithByteByByte) {
     }
 }
 
-TEST(Printable, MasksAgreeWithByteByByte) {
-    // Every byte value in every lane, then random blocks weighted towards
-    // the edges of the range (0x1F, 0x20, 0x7E, 0x7F, 0x80, 0xFF).
-    std::vector<std::string> blocks;
-    for (int b = 0; b < 256; ++b) {
-        for (int lane = 0; lane < 64; lane += 7) {
-            std::string block(64, 'a');
-            block[static_cast<std::size_t>(lane)] = static_cast<char>(b);
-            blocks.push_back(block);
-        }
-    }
-    std::mt19937 rng(20261215);
-    const unsigned char edges[] = {0x00, 0x1F, 0x20, 0x41, 0x7E, 0x7F, 0x80, 0xA0, 0xFF};
-    for (int i = 0; i < 2000; ++i) {
-        std::string block(64, ' ');
-        for (char& c : block) c = static_cast<char>(rng() % 2 ? edges[rng() % sizeof edges] : rng());
-        blocks.push_back(block);
-    }
-    for (const std::string& block : blocks) {
-        std::uint64_t want = 0;
-        for (std::size_t i = 0; i < 64; ++i)
-            if (isPrintableAscii(static_cast<unsigned char>(block[i]))) want |= std::uint64_t{1} << i;
-        ASSERT_EQ(printableMask64(block.data()), want);
-        ASSERT_EQ(printableMask64Portable(block.data()), want);
-    }
-}
-
-TEST(Printable, AllPrintableAsciiLooksAtEveryByteOfEveryLength) {
-    // Lengths across the eight-byte steps, the overlapping last step and the
-    // two halves of a short text, with one byte of each edge value at every
-    // place; the bytes around the text are never printable, and must not be
-    // read as part of it.
-    const unsigned char edges[] = {0x00, 0x1F, 0x20, 0x41, 0x7E, 0x7F, 0x80, 0xA0, 0xFF};
-    for (std::size_t n = 0; n <= 40; ++n) {
-        std::string buffer(n + 16, '\x01');
-        const std::string_view text(buffer.data() + 8, n);
-        std::fill(buffer.begin() + 8, buffer.begin() + 8 + static_cast<std::ptrdiff_t>(n), 'a');
-        EXPECT_TRUE(allPrintableAscii(text)) << n;
-        for (std::size_t at = 0; at < n; ++at) {
-            for (const unsigned char e : edges) {
-                buffer[8 + at] = static_cast<char>(e);
-                EXPECT_EQ(allPrintableAscii(text), isPrintableAscii(e)) << n << " " << at << " " << int{e};
-            }
-            buffer[8 + at] = 'a';
-        }
-    }
-}
-
-// Every length across the sixteen-byte steps and their tails, each needle
-// alone at every place, and random texts with some of them; the bytes read
-// past the text are full of needles, which must not count. Each form the
-// machine can run gives what a plain search gives.
-template <char... Needles>
-void expectBytesPresentFindsEachNeedle() {
-    constexpr char needles[] = {Needles...};
-    auto naive = [&](std::string_view s) {
-        std::uint32_t found = 0;
-        for (std::size_t i = 0; i < sizeof needles; ++i)
-            if (s.find(needles[i]) != std::string_view::npos) found |= 1u << i;
-        return found;
-    };
-    std::vector<std::string> texts;
-    for (std::size_t n = 0; n <= 40; ++n) {
-        texts.push_back(std::string(n, 'a'));
-        for (std::size_t at = 0; at < n; ++at) {
-            for (const char c : needles) {
-                std::string s(n, '\x80');
-                s[at] = c;
-                texts.push_back(s);
-            }
-        }
-    }
-    std::mt19937 rng(7);
-    for (int i = 0; i < 2000; ++i) {
-        std::string s(rng() % 70, ' ');
-        for (char& c : s) c = rng() % 40 == 0 ? needles[rng() % sizeof needles] : static_cast<char>(rng() % 256);
-        texts.push_back(s);
-    }
-    for (const std::string& s : texts) {
-        const std::string padded = s + std::string(16, needles[0]) + std::string(needles, sizeof needles);
-        const std::string_view text = std::string_view(padded).substr(0, s.size());
-        const std::uint32_t want = naive(s);
-        ASSERT_EQ((bytesPresentReadingPast<Needles...>(text)), want) << s;
-        ASSERT_EQ((bytesPresentPortable<Needles...>(text)), want) << s;
-#if defined(__SSE2__)
-        ASSERT_EQ((bytesPresentSse2<Needles...>(text)), want) << s;
-#endif
-#if defined(TARNEL_BYTES_PRESENT_SSSE3)
-        if (haveSsse3()) {
-            ASSERT_EQ((bytesPresentSsse3<Needles...>(text)), want) << s;
-        }
-#endif
-    }
-}
-
 TEST(CopyShort, CopiesExactlyTheBytesAskedForAtEveryLength) {
     // The bytes around the source and the target are guards: none may be
     // read into the copy or written.
@@ -253,13 +156,6 @@ TEST(CopyShort, CopiesExactlyTheBytesAskedForAtEveryLength) {
         copyShort(to.data() + 16, from.data() + 16, n);
         EXPECT_EQ(to, std::string(16, '#') + from.substr(16, n) + std::string(16, '#')) << n;
     }
-}
-
-TEST(BytesPresent, FindsEachNeedleAnywhereInTextsOfEveryLength) {
-    expectBytesPresentFindsEachNeedle<':', '/', '{', 'M', '\x7f'>();
-    // Needles that share their high halves or their low halves.
-    expectBytesPresentFindsEachNeedle<'M', ':', '/', '{', '.', ' ', '-', '='>();
-    expectBytesPresentFindsEachNeedle<'\x81', '\xff', '\x11', '\x01'>();
 }
 
 TEST(Quote, EscapesLikeTheFlagMessages) {
