@@ -1,10 +1,10 @@
 #include <atomic>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
 #include <utf8proc.h>
 
+#include "lib/text/ascii.hpp"
 #include "lib/text/utf8.hpp"
 #include "lib/tui/fit.hpp"
 #include "monitor/channel_set.hpp"
@@ -15,32 +15,9 @@ namespace tarnel::monitor {
 
 namespace {
 
-constexpr std::uint64_t everyByte(std::uint8_t b) { return 0x0101010101010101ull * b; }
-
-// Eight ASCII bytes at once: each of 'A'..'Z' gains the 0x20 bit. Adding to a
-// byte below 0x80 never carries into the next one.
-std::uint64_t lowerAscii8(std::uint64_t w) {
-    const std::uint64_t atLeastA = w + everyByte(0x80 - 'A');
-    const std::uint64_t aboveZ = w + everyByte(0x7F - 'Z');
-    const std::uint64_t upper = atLeastA & ~aboveZ & everyByte(0x80);
-    return w | (upper >> 2);
-}
-
 // A code point's lower-case form can take one byte more than the code point
 // itself (U+023A, two bytes, becomes U+2C65, three), never more.
 constexpr std::size_t maxGrowth(std::size_t n) { return n + n / 2 + 4; }
-
-// The high bit of every ESC byte of the word set, and no other bit.
-std::uint64_t escapes(std::uint64_t w) {
-    const std::uint64_t x = w ^ everyByte(0x1B);  // a zero byte where w has ESC
-    return ~(((x & everyByte(0x7F)) + everyByte(0x7F)) | x | everyByte(0x7F));
-}
-
-// Which byte of a word loaded from memory the lowest-addressed set bit lies in.
-std::size_t firstByte(std::uint64_t bits) {
-    const int bit = std::endian::native == std::endian::little ? std::countr_zero(bits) : std::countl_zero(bits);
-    return static_cast<std::size_t>(bit / 8);
-}
 
 // s lower-cased, every character by its one-to-one mapping, written into
 // `buf` (grown, never shrunk, so a pass over many lines allocates once);
@@ -52,30 +29,16 @@ std::string_view lowerInto(std::string& buf, std::string_view s, bool visible) {
     char* out = buf.data();
     std::size_t i = 0;
     while (i < s.size()) {
-        if (i + 8 <= s.size()) {
-            std::uint64_t w;
-            std::memcpy(&w, s.data() + i, 8);
-            if ((w & everyByte(0x80)) == 0) {
-                // All eight are written; with a sequence among them, only
-                // those before it count. buf has room: out never passes i.
-                const std::uint64_t esc = visible ? escapes(w) : 0;
-                const std::size_t n = esc == 0 ? 8 : firstByte(esc);
-                w = lowerAscii8(w);
-                std::memcpy(out, &w, 8);
-                out += n;
-                i += n;
-                if (n < 8) i += tui::sequenceLength(s, i);
-                continue;
-            }
-        }
+        // ASCII up to the next sequence or character beyond it, in the
+        // kernel's steps. buf has room for the rest of s at out: out has
+        // gained a byte at most for every two that i has passed.
+        const std::size_t n = text::lowerAsciiRun(s.substr(i), out, visible);
+        out += n;
+        i += n;
+        if (i == s.size()) break;
         const auto b = static_cast<unsigned char>(s[i]);
         if (b == 0x1B && visible) {
             i += tui::sequenceLength(s, i);
-            continue;
-        }
-        if (b < 0x80) {
-            *out++ = static_cast<char>(b >= 'A' && b <= 'Z' ? b | 0x20 : b);
-            ++i;
             continue;
         }
         const text::Decoded d = text::decodeAt(s, i);

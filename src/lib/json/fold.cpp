@@ -2,10 +2,8 @@
 
 #include <utf8proc.h>
 
-#include <cstdint>
-#include <cstring>
-
 #include "lib/json/codepoints.hpp"
+#include "lib/text/ascii.hpp"
 
 namespace tarnel::json::detail {
 
@@ -24,24 +22,7 @@ char32_t simpleFold(char32_t c) {
     return c;
 }
 
-bool plainAscii(std::string_view s) {
-    const char* p = s.data();
-    const char* const end = p + s.size();
-    // Eight bytes at a time: no high bit set and no backslash (the word test
-    // is exact for "some byte is a backslash").
-    constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
-    for (; end - p >= 8; p += 8) {
-        std::uint64_t v;
-        std::memcpy(&v, p, 8);
-        const std::uint64_t backslash = v ^ (ones * '\\');
-        if ((v | ((backslash - ones) & ~backslash)) & highs) return false;
-    }
-    for (; p < end; ++p) {
-        const auto b = static_cast<unsigned char>(*p);
-        if (b >= 0x80 || b == '\\') return false;
-    }
-    return true;
-}
+bool plainAscii(std::string_view s) { return text::asciiPrefixWithout(s, '\\') == s.size(); }
 
 bool asciiEqualFold(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;

@@ -1,10 +1,9 @@
-#include <cstdint>
-#include <cstring>
 #include <string>
 
 #include "lib/json/codepoints.hpp"
 #include "lib/json/scan.hpp"
 #include "lib/json/value.hpp"
+#include "lib/text/ascii.hpp"
 
 namespace tarnel::json {
 
@@ -15,21 +14,9 @@ namespace {
 std::size_t plainPrefix(std::string_view content) {
     const auto* const begin = reinterpret_cast<const unsigned char*>(content.data());
     const auto* const end = begin + content.size();
-    const unsigned char* p = begin;
-    // ASCII without a backslash, eight bytes at a time. A byte with its high
-    // bit set is flagged by v itself; where it is clear, the borrow test
-    // flags exactly the backslashes (and can only wrongly flag bytes after one).
-    constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
-    while (end - p >= 8) {
-        std::uint64_t v;
-        std::memcpy(&v, p, 8);
-        const std::uint64_t flags = (v | ((v ^ (ones * '\\')) - ones)) & highs;
-        if (flags != 0) {
-            p += detail::bytesBeforeFlag(flags);
-            break;
-        }
-        p += 8;
-    }
+    // ASCII without a backslash decodes to itself: the kernel's steps find
+    // where it ends.
+    const unsigned char* p = begin + text::asciiPrefixWithout(content, '\\');
     while (p < end) {
         if (*p < 0x80) {
             if (*p == '\\') break;

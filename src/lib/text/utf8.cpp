@@ -2,8 +2,7 @@
 
 #include <utf8proc.h>
 
-#include <cstdint>
-#include <cstring>
+#include "lib/text/ascii.hpp"
 
 namespace tarnel::text {
 
@@ -67,22 +66,13 @@ bool validUtf8(std::string_view s) {
 std::size_t codePoints(std::string_view s) {
     std::size_t n = 0;
     for (std::size_t i = 0; i < s.size();) {
-        // ASCII is by far the common case: eight bytes without a high bit
-        // are eight code points.
-        if (s.size() - i >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, s.data() + i, 8);
-            if ((word & 0x8080808080808080u) == 0) {
-                i += 8;
-                n += 8;
-                continue;
-            }
-        }
-        if (static_cast<unsigned char>(s[i]) < 0x80) {
-            ++i;
-        } else {
-            i += decodeAt(s, i).length;
-        }
+        // ASCII is by far the common case: a run of it is passed in the
+        // kernel's steps, a byte a code point.
+        const std::size_t ascii = asciiPrefix(s.substr(i));
+        i += ascii;
+        n += ascii;
+        if (i == s.size()) break;
+        i += decodeAt(s, i).length;
         ++n;
     }
     return n;
