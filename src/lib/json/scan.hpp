@@ -14,19 +14,13 @@
 // parse hands it a sink that does nothing; reindent one that writes.
 
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "lib/json/value.hpp"
-#include "lib/text/cpu.hpp"
-#include "lib/text/printable.hpp"
+#include "lib/text/plain_run.hpp"
 
 namespace tarnel::json::detail {
 
@@ -47,77 +41,6 @@ inline const char* skipSpace(const char* p, const char* end) {
     return p;
 }
 
-// How many bytes of a word loaded from memory come before the first one a
-// word test flagged (flags: a high bit per byte, not zero). The tests flag
-// the first stop exactly and can only wrongly flag bytes after it, so on a
-// little-endian machine the lowest flag is the stop; elsewhere this says 0
-// and the caller goes on byte by byte.
-inline std::size_t bytesBeforeFlag(std::uint64_t flags) {
-    if constexpr (std::endian::native == std::endian::little) return static_cast<std::size_t>(std::countr_zero(flags)) / 8;
-    return 0;
-}
-
-// Whether a byte of string content is plain: printable ASCII other than a
-// quote or a backslash.
-inline constexpr bool isPlainStringByte(unsigned char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; }
-
-#if defined(__SSE2__)
-// The bytes of the sixteen at p that end a plain run, a bit each.
-inline unsigned plainStops16(const char* p) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    // Signed: a byte of 0x80 or above is below the space as well.
-    const __m128i odd =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))),
-                     _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F))));
-    return static_cast<unsigned>(_mm_movemask_epi8(odd));
-}
-#endif
-
-#if defined(__SSE2__) && defined(TARNEL_CPU_DISPATCH)
-#define TARNEL_JSON_AVX2 1
-// skipPlainString thirty-two bytes a step, for a processor with AVX2: the
-// first byte from p on that is not plain, or the first of the last 31 or
-// fewer before end, which it leaves to the caller.
-const char* skipPlainAvx2(const char* p, const char* end);
-#endif
-
-// The first byte from p on that is not plain (a quote, a backslash, a
-// control byte, or 0x7F and above), or end. Sixteen bytes a step with SSE2
-// (thirty-two with AVX2 once a string has gone past sixteen), then eight,
-// then one.
-inline const char* skipPlainString(const char* p, const char* end) {
-#if defined(__SSE2__)
-    while (end - p >= 16) {
-        if (const unsigned stops = plainStops16(p); stops != 0) return p + std::countr_zero(stops);
-        p += 16;
-#if defined(TARNEL_JSON_AVX2)
-        // Most strings, keys above all, end within their first sixteen
-        // bytes; one that does not is likely long (an id, a transaction's
-        // base64). The step after it finds the stop it ends at.
-        if (end - p >= 32 && text::haveAvx2()) p = skipPlainAvx2(p, end);
-#endif
-    }
-#endif
-    constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
-    while (end - p >= 8) {
-        std::uint64_t v;
-        std::memcpy(&v, p, 8);
-        // Not printable, exactly per byte; a quote or a backslash by the
-        // borrow test, which can flag wrongly only after a byte it flags
-        // rightly.
-        const std::uint64_t unprintable = ~text::printableFlags(v) & highs;
-        const std::uint64_t quote = v ^ (ones * '"'), backslash = v ^ (ones * '\\');
-        const std::uint64_t stops = unprintable | (((quote - ones) | (backslash - ones)) & ~v & highs);
-        if (stops != 0) {
-            p += bytesBeforeFlag(stops);
-            break;
-        }
-        p += 8;
-    }
-    while (p < end && isPlainStringByte(static_cast<unsigned char>(*p))) ++p;
-    return p;
-}
-
 // p is at the opening quote; returns the byte after the closing quote, or
 // nullptr when the string is malformed or unterminated. `plain` says whether
 // the content is printable ASCII without a backslash: its own text, with no
@@ -126,7 +49,7 @@ inline const char* scanString(const char* p, const char* end, bool& plain) {
     ++p;
     plain = true;
     for (;;) {
-        p = skipPlainString(p, end);
+        p = text::skipPlainRun(p, end);
         if (p >= end) return nullptr;
         const unsigned char c = static_cast<unsigned char>(*p);
         if (c == '"') return p + 1;

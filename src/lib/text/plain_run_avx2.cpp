@@ -1,14 +1,14 @@
-// The scanner's step over long plain strings for processors with AVX2,
-// chosen at run time: this function alone is built for them.
+// The step over long plain runs for processors with AVX2, chosen at run
+// time: this function alone is built for them.
 
-#include "lib/json/scan.hpp"
+#include "lib/text/plain_run.hpp"
 
-#if defined(TARNEL_JSON_AVX2)
+#if defined(TARNEL_PLAIN_RUN_AVX2)
 #include <immintrin.h>
 
-namespace tarnel::json::detail {
+namespace tarnel::text {
 
-__attribute__((target("avx2"))) const char* skipPlainAvx2(const char* p, const char* end) {
+__attribute__((target("avx2"))) const char* skipPlainRunAvx2(const char* p, const char* end) {
     const __m256i quote = _mm256_set1_epi8('"'), backslash = _mm256_set1_epi8('\\'), space = _mm256_set1_epi8(' '),
                   del = _mm256_set1_epi8(0x7F);
     while (end - p >= 32) {
@@ -23,5 +23,5 @@ __attribute__((target("avx2"))) const char* skipPlainAvx2(const char* p, const c
     return p;
 }
 
-}  // namespace tarnel::json::detail
+}  // namespace tarnel::text
 #endif
