@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "lib/text/copy.hpp"
+#include "lib/text/short_bytes.hpp"
 
 namespace tarnel::render {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "lib/text/controls.hpp"
-#include "lib/text/copy.hpp"
+#include "lib/text/short_bytes.hpp"
 #include "lib/text/utf8.hpp"
 #include "render/channels.hpp"
 #include "render/columns.hpp"

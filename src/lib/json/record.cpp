@@ -1,41 +1,13 @@
 #include "lib/json/record.hpp"
 
 #include <cstdint>
-#include <cstring>
 
 #include "lib/json/codepoints.hpp"
 #include "lib/json/fold.hpp"
 #include "lib/json/scan.hpp"
+#include "lib/text/short_bytes.hpp"
 
 namespace tarnel::json {
-
-namespace {
-
-// Byte equality for names, which are short: up to sixteen bytes are compared
-// as two words that may overlap, without a call.
-bool sameBytes(std::string_view a, std::string_view b) {
-    const std::size_t n = a.size();
-    if (n != b.size()) return false;
-    auto load = [](const char* p, auto word) {
-        std::memcpy(&word, p, sizeof word);
-        return word;
-    };
-    if (n >= 8 && n <= 16)
-        return load(a.data(), std::uint64_t{}) == load(b.data(), std::uint64_t{}) &&
-               load(a.data() + n - 8, std::uint64_t{}) == load(b.data() + n - 8, std::uint64_t{});
-    if (n >= 4 && n < 8)
-        return load(a.data(), std::uint32_t{}) == load(b.data(), std::uint32_t{}) &&
-               load(a.data() + n - 4, std::uint32_t{}) == load(b.data() + n - 4, std::uint32_t{});
-    if (n < 4) {
-        for (std::size_t i = 0; i < n; ++i) {
-            if (a[i] != b[i]) return false;
-        }
-        return true;
-    }
-    return std::memcmp(a.data(), b.data(), n) == 0;
-}
-
-}  // namespace
 
 // Inline, so that the common case costs no call: the other passes are out
 // of line.
@@ -48,7 +20,7 @@ inline const Record::Binding* Record::select(std::string_view key) const {
     // search starts after the field the last key selected.
     for (std::size_t n = 0, i = next_; n < count_; ++n, i = i + 1 == count_ ? 0 : i + 1) {
         const Binding& b = bindings_[i];
-        if (b.plainName && sameBytes(content, b.name())) {
+        if (b.plainName && text::sameBytes(content, b.name())) {
             next_ = i + 1 == count_ ? 0 : i + 1;
             return &b;
         }

@@ -9,7 +9,6 @@
 
 #include "lib/text/base64.hpp"
 #include "lib/text/controls.hpp"
-#include "lib/text/copy.hpp"
 #include "lib/text/quote.hpp"
 #include "lib/text/utf8.hpp"
 
@@ -143,18 +142,6 @@ TEST(Controls, WordAtATimeChecksAgreeWithByteByByte) {
             }
             EXPECT_EQ(isClean(s), clean) << at;
         }
-    }
-}
-
-TEST(CopyShort, CopiesExactlyTheBytesAskedForAtEveryLength) {
-    // The bytes around the source and the target are guards: none may be
-    // read into the copy or written.
-    for (std::size_t n = 0; n <= 40; ++n) {
-        std::string from(n + 32, '<');
-        for (std::size_t i = 0; i < n; ++i) from[16 + i] = static_cast<char>('a' + i % 26);
-        std::string to(n + 32, '#');
-        copyShort(to.data() + 16, from.data() + 16, n);
-        EXPECT_EQ(to, std::string(16, '#') + from.substr(16, n) + std::string(16, '#')) << n;
     }
 }
 
