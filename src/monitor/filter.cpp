@@ -2,9 +2,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include <utf8proc.h>
-
 #include "lib/text/ascii.hpp"
+#include "lib/text/case.hpp"
 #include "lib/text/utf8.hpp"
 #include "lib/tui/fit.hpp"
 #include "monitor/channel_set.hpp"
@@ -46,7 +45,7 @@ std::string_view lowerInto(std::string& buf, std::string_view s, bool visible) {
             *out++ = s[i++];
             continue;
         }
-        const auto lower = static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(d.codePoint)));
+        const char32_t lower = text::toLower(d.codePoint);
         std::string encoded;  // four bytes at most: no allocation
         text::appendUtf8(encoded, lower);
         std::memcpy(out, encoded.data(), encoded.size());

@@ -5,6 +5,7 @@
 #include "lib/json/codepoints.hpp"
 #include "lib/json/fold.hpp"
 #include "lib/json/scan.hpp"
+#include "lib/text/case.hpp"
 #include "lib/text/short_bytes.hpp"
 
 namespace tarnel::json {
@@ -40,7 +41,7 @@ const Record::Binding* Record::selectOther(std::string_view content) const {
     }
     for (std::size_t i = 0; i < count_; ++i) {
         const Binding& b = bindings_[i];
-        if (plainKey && b.plainName ? detail::asciiEqualFold(content, b.name())
+        if (plainKey && b.plainName ? text::asciiEqualFold(content, b.name())
                                     : detail::keyEquals(content, b.name(), true))
             return &b;
     }

@@ -1,14 +1,15 @@
 #include "lib/ws/headers.hpp"
 
 #include <algorithm>
-#include <cctype>
+
+#include "lib/text/case.hpp"
 
 namespace tarnel::ws {
 
 std::optional<std::string> headerValue(const Headers& headers, std::string_view name) {
     std::optional<std::string> value;
     for (const auto& [key, v] : headers) {
-        if (!equalFold(key, name)) continue;
+        if (!text::asciiEqualFold(key, name)) continue;
         if (value) {
             *value += ", ";
             *value += v;
@@ -17,12 +18,6 @@ std::optional<std::string> headerValue(const Headers& headers, std::string_view 
         }
     }
     return value;
-}
-
-bool equalFold(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
 }
 
 std::string_view trimBlanks(std::string_view s) {
@@ -45,7 +40,7 @@ std::vector<std::string_view> splitTrimmed(std::string_view s, char sep) {
 bool hasToken(const std::optional<std::string>& value, std::string_view token) {
     if (!value) return false;
     const auto parts = splitTrimmed(*value, ',');
-    return std::any_of(parts.begin(), parts.end(), [&](std::string_view p) { return equalFold(p, token); });
+    return std::any_of(parts.begin(), parts.end(), [&](std::string_view p) { return text::asciiEqualFold(p, token); });
 }
 
 }  // namespace tarnel::ws

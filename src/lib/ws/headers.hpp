@@ -17,9 +17,6 @@ using Headers = std::vector<std::pair<std::string, std::string>>;
 // or nothing when the header is absent.
 std::optional<std::string> headerValue(const Headers& headers, std::string_view name);
 
-// ASCII letters compared without case.
-bool equalFold(std::string_view a, std::string_view b);
-
 // Spaces and tabs off both ends.
 std::string_view trimBlanks(std::string_view s);
 
