@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "lib/text/trim.hpp"
 #include "lib/ws/handshake.hpp"
 #include "support.hpp"
 
@@ -40,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& [name, value] : response.headers) {
         FUZZ_CHECK(!name.empty(), bytes);
         for (const unsigned char c : name) FUZZ_CHECK(c > 0x20 && c < 0x7F && c != ':', name);
-        FUZZ_CHECK(ws::trimBlanks(value) == value, value);
+        FUZZ_CHECK(text::trimBlanks(value) == value, value);
     }
 
     ws::Negotiated negotiated;

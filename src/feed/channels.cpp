@@ -1,17 +1,13 @@
 #include "feed/channels.hpp"
 
-#include "lib/text/utf8.hpp"
+#include "lib/text/trim.hpp"
 
 namespace tarnel::feed {
 
 ChannelSet parseChannelList(std::string_view list) {
     ChannelSet set;
-    for (;;) {
-        const std::size_t comma = list.find(',');
-        const std::string_view name = text::trimSpace(list.substr(0, comma));
+    for (const std::string_view name : text::splitTrimmed(list, ',', text::trimSpace)) {
         if (!name.empty()) set[std::string(name)] = true;
-        if (comma == std::string_view::npos) break;
-        list.remove_prefix(comma + 1);
     }
     return set;
 }

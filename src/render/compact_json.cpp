@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "lib/json/value.hpp"
-#include "lib/text/utf8.hpp"
+#include "lib/text/trim.hpp"
 #include "render/memo.hpp"
 
 namespace tarnel::render {

@@ -4,6 +4,7 @@
 #include "lib/json/scanned.hpp"
 #include "lib/json/value.hpp"
 #include "lib/text/controls.hpp"
+#include "lib/text/trim.hpp"
 #include "lib/text/utf8.hpp"
 #include "render/channels.hpp"
 

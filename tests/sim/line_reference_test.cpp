@@ -21,6 +21,7 @@
 #include "feed/event.hpp"
 #include "lib/json/value.hpp"
 #include "lib/text/controls.hpp"
+#include "lib/text/trim.hpp"
 #include "lib/text/utf8.hpp"
 #include "play.hpp"
 #include "render/assets.hpp"

@@ -41,10 +41,4 @@ std::string_view cutBytes(std::string_view s, std::size_t n);
 // combining marks 0).
 std::size_t displayWidth(std::string_view s);
 
-// Removes leading and trailing white space (ASCII and Unicode spaces).
-std::string_view trimSpace(std::string_view s);
-
-// Removes every leading and every trailing byte c.
-std::string_view trimByte(std::string_view s, char c);
-
 }  // namespace tarnel::text

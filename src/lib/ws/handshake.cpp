@@ -8,6 +8,7 @@
 
 #include "lib/text/controls.hpp"
 #include "lib/text/quote.hpp"
+#include "lib/text/trim.hpp"
 #include "lib/ws/headers.hpp"
 #include "lib/ws/openssl_error.hpp"
 
@@ -147,7 +148,7 @@ bool parseResponseHead(std::string_view head, Response& response, std::string& e
             // next line ("Sec-WebSocket-Accept:" and the value folded
             // below) has no blank before it.
             auto& value = response.headers.back().second;
-            const std::string_view more = trimBlanks(line);
+            const std::string_view more = text::trimBlanks(line);
             if (!value.empty() && !more.empty()) value += ' ';
             value += more;
             continue;
@@ -158,7 +159,7 @@ bool parseResponseHead(std::string_view head, Response& response, std::string& e
             error = "malformed MIME header line: " + text::quote(line);
             return false;
         }
-        response.headers.emplace_back(std::string(name), std::string(trimBlanks(line.substr(colon + 1))));
+        response.headers.emplace_back(std::string(name), std::string(text::trimBlanks(line.substr(colon + 1))));
     }
     return true;
 }
@@ -200,9 +201,9 @@ bool checkResponse(const Response& response, std::string_view key, bool offeredD
     auto header = response.get("Sec-WebSocket-Extensions");
     std::vector<Extension> extensions;
     if (header) {
-        for (auto item : splitTrimmed(*header, ',')) {
+        for (auto item : text::splitTrimmed(*header, ',', text::trimBlanks)) {
             if (item.empty()) continue;
-            auto parts = splitTrimmed(item, ';');
+            auto parts = text::splitTrimmed(item, ';', text::trimBlanks);
             extensions.push_back({parts.front(), {parts.begin() + 1, parts.end()}});
         }
     }

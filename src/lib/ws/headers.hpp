@@ -1,7 +1,7 @@
 #pragma once
 // HTTP header lists as both ends of the opening handshake read them: names
 // compared without regard to case, values as comma-separated tokens trimmed
-// of blanks.
+// of blanks (text::splitTrimmed with text::trimBlanks).
 
 #include <optional>
 #include <string>
@@ -16,12 +16,6 @@ using Headers = std::vector<std::pair<std::string, std::string>>;
 // Every value of the header (name compared without case) joined with ", ",
 // or nothing when the header is absent.
 std::optional<std::string> headerValue(const Headers& headers, std::string_view name);
-
-// Spaces and tabs off both ends.
-std::string_view trimBlanks(std::string_view s);
-
-// The pieces between separators, each trimmed of blanks; empty pieces kept.
-std::vector<std::string_view> splitTrimmed(std::string_view s, char sep);
 
 // Whether one of the comma-separated tokens of value equals token, without case.
 bool hasToken(const std::optional<std::string>& value, std::string_view token);

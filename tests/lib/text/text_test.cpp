@@ -67,13 +67,6 @@ TEST(Utf8, DisplayWidthCountsColumns) {
     EXPECT_EQ(displayWidth("e\xCC\x81"), 1u);     // e with a combining acute
 }
 
-TEST(Utf8, TrimSpaceTakesUnicodeSpaces) {
-    EXPECT_EQ(trimSpace("  swaps \t"), "swaps");
-    EXPECT_EQ(trimSpace("\xC2\xA0mimir\xE3\x80\x80"), "mimir");
-    EXPECT_EQ(trimSpace(" \n "), "");
-    EXPECT_EQ(trimSpace("a b"), "a b");
-}
-
 TEST(Controls, FeedTextCannotCarryControlSequences) {
     const std::string fffd = "\xEF\xBF\xBD";
     struct Case {

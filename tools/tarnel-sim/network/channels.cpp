@@ -1,13 +1,13 @@
 #include "tarnel-sim/network/channels.hpp"
 
 #include "feed/channels.hpp"
-#include "lib/ws/headers.hpp"
+#include "lib/text/trim.hpp"
 
 namespace tarnel::sim::network {
 
 ChannelMask parseChannels(std::string_view list) {
     ChannelMask mask = 0;
-    for (std::string_view name : ws::splitTrimmed(list, ',')) {
+    for (std::string_view name : text::splitTrimmed(list, ',', text::trimBlanks)) {
         for (std::size_t i = 0; i < feed::knownChannels.size(); ++i) {
             if (feed::knownChannels[i] == name) mask |= static_cast<ChannelMask>(1u << i);
         }

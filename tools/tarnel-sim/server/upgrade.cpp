@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "lib/text/base64.hpp"
+#include "lib/text/trim.hpp"
 #include "lib/ws/handshake.hpp"
 #include "lib/ws/headers.hpp"
 
@@ -32,7 +33,7 @@ std::string percentDecode(std::string_view s) {
 
 // One query parameter's decoded value, or nothing when it is absent.
 std::optional<std::string> queryValue(std::string_view query, std::string_view name) {
-    for (std::string_view pair : ws::splitTrimmed(query, '&')) {
+    for (std::string_view pair : text::splitTrimmed(query, '&', text::trimBlanks)) {
         const auto eq = pair.find('=');
         if (percentDecode(pair.substr(0, eq)) != name) continue;
         return eq == std::string_view::npos ? std::string() : percentDecode(pair.substr(eq + 1));
@@ -74,16 +75,16 @@ std::optional<int> windowBits(std::string_view value) {
 }
 
 std::optional<Deflate> acceptOffer(std::string_view offer) {
-    const auto parts = ws::splitTrimmed(offer, ';');
+    const auto parts = text::splitTrimmed(offer, ';', text::trimBlanks);
     if (parts.front() != "permessage-deflate") return std::nullopt;
     Deflate d;
     d.on = true;
     bool serverNoTakeover = false, clientNoTakeover = false, serverBits = false, clientBits = false;
     for (std::size_t i = 1; i < parts.size(); ++i) {
         const auto eq = parts[i].find('=');
-        const std::string_view name = ws::trimBlanks(parts[i].substr(0, eq));
+        const std::string_view name = text::trimBlanks(parts[i].substr(0, eq));
         const bool hasValue = eq != std::string_view::npos;
-        const std::string_view value = hasValue ? ws::trimBlanks(parts[i].substr(eq + 1)) : std::string_view();
+        const std::string_view value = hasValue ? text::trimBlanks(parts[i].substr(eq + 1)) : std::string_view();
         if (name == "server_no_context_takeover" && !hasValue && !serverNoTakeover) {
             serverNoTakeover = true;
             d.keepWindow = false;
@@ -127,7 +128,7 @@ bool parseRequest(std::string_view head, Request& request, std::string& error) {
         error = "empty request";
         return false;
     }
-    const auto words = ws::splitTrimmed(lines.front(), ' ');
+    const auto words = text::splitTrimmed(lines.front(), ' ', text::trimBlanks);
     if (words.size() != 3 || words[0].empty() || words[1].empty() || words[2].substr(0, 5) != "HTTP/") {
         error = "malformed request line";
         return false;
@@ -141,13 +142,13 @@ bool parseRequest(std::string_view head, Request& request, std::string& error) {
             error = "malformed header line";
             return false;
         }
-        request.headers.emplace_back(lines[i].substr(0, colon), ws::trimBlanks(lines[i].substr(colon + 1)));
+        request.headers.emplace_back(lines[i].substr(0, colon), text::trimBlanks(lines[i].substr(colon + 1)));
     }
     return true;
 }
 
 Deflate negotiateDeflate(std::string_view offers) {
-    for (std::string_view offer : ws::splitTrimmed(offers, ',')) {
+    for (std::string_view offer : text::splitTrimmed(offers, ',', text::trimBlanks)) {
         if (auto d = acceptOffer(offer)) return *d;
     }
     return Deflate{};
