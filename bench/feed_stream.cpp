@@ -82,11 +82,11 @@ void Feed::serveOne() {
     key += "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
     unsigned char digest[SHA_DIGEST_LENGTH];
     SHA1(reinterpret_cast<const unsigned char*>(key.data()), key.size(), digest);
-    const std::string answer =
+    std::string answer =
         "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-        "Sec-WebSocket-Accept: " +
-        text::base64Encode(std::string(reinterpret_cast<char*>(digest), sizeof digest)) +
-        "\r\nSec-WebSocket-Extensions: permessage-deflate\r\n\r\n";
+        "Sec-WebSocket-Accept: ";
+    text::base64EncodeTo(answer, std::string_view(reinterpret_cast<char*>(digest), sizeof digest));
+    answer += "\r\nSec-WebSocket-Extensions: permessage-deflate\r\n\r\n";
     writeAll(c, answer);
     writeAll(c, stream_);
     while (read(c, buf, sizeof buf) > 0) {

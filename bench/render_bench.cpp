@@ -106,7 +106,9 @@ void BM_MemoManyMembers(benchmark::State& state) {
         memo += "\"k" + std::to_string(i) + "\":0";
     }
     memo += nested ? "}}" : "}";
-    const std::string payload = R"({"tx":")" + tarnel::text::base64Encode(memo) + R"("})";
+    std::string payload = R"({"tx":")";
+    tarnel::text::base64EncodeTo(payload, memo);
+    payload += R"("})";
     tarnel::render::Road road;
     const auto now = std::chrono::system_clock::now();
     for (auto _ : state) {

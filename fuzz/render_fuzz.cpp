@@ -75,7 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string payload(in.rest());
     if (channel == "mempool tx") {
         channel = "mempool";
-        payload = R"({"tx":")" + text::base64Encode(payload) + R"("})";
+        std::string tx = R"({"tx":")";
+        text::base64EncodeTo(tx, payload);
+        payload = tx + R"("})";
     }
 
     // Without colour, and in one of the colour profiles, picked by the size.

@@ -11,12 +11,12 @@
 #include "lib/json/record.hpp"
 #include "lib/json/scanned.hpp"
 #include "lib/json/value.hpp"
-#include "lib/text/base64.hpp"
 #include "render/channels.hpp"
 #include "render/memo.hpp"
 #include "render/render.hpp"
 #include "render/road.hpp"
 #include "payload_text.hpp"
+#include "support/text.hpp"
 
 namespace tarnel::render {
 namespace {
@@ -90,7 +90,7 @@ TEST(Fuzz, FormattersSurviveAnyPayload) {
         switch (i % 4) {
         case 0: payload = mutate(rng, seeds[rng() % seeds.size()]); break;
         case 1: payload = randomBytes(rng, rng() % 64); break;
-        case 2: payload = R"({"tx":")" + text::base64Encode(randomBytes(rng, rng() % 300)) + R"("})"; break;
+        case 2: payload = R"({"tx":")" + text::testing::base64Encode(randomBytes(rng, rng() % 300)) + R"("})"; break;
         default: payload = seeds[rng() % seeds.size()];
         }
         const char* channel = channels[rng() % std::size(channels)];
@@ -134,7 +134,7 @@ TEST(Fuzz, MemoDecoderSurvivesAnyTransaction) {
         static const char* pieces[] = {"/types.MsgDeposit", "MsgSend", "rune", "12345", "=:", "{\"a\":{\"b\":1}}",
                                        "thor1xyz", "-0x", ".a-b", "PubKey", "{", "}", "Msg."};
         for (int k = 0; k < 3; ++k) bytes.insert(bytes.empty() ? 0 : rng() % bytes.size(), pieces[rng() % std::size(pieces)]);
-        std::string tx = text::base64Encode(bytes);
+        std::string tx = text::testing::base64Encode(bytes);
         if (i % 5 == 0) tx = mutate(rng, tx);
         const std::string summary = decodeMemo(tx, style::Profile::none);
         ASSERT_FALSE(hasFeedControl(summary)) << tx;

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "lib/text/base64.hpp"
 #include "lib/text/controls.hpp"
 #include "lib/text/utf8.hpp"
 #include "render/assets.hpp"
 #include "render/memo.hpp"
 #include "support/short_forms.hpp"
+#include "support/text.hpp"
 
 namespace tarnel::render {
 namespace {
@@ -41,7 +41,7 @@ std::vector<std::string> runsOf(const std::string& bytes) {
 std::string typed(const std::string& type, const std::string& rest) { return text::padRight(type, 22) + " " + rest; }
 
 std::string referenceSummary(const std::string& tx) {
-    const auto decoded = text::base64Decode(tx);
+    const auto decoded = text::testing::base64Decode(tx);
     if (!decoded) return text::sanitize(tx.substr(0, 40)) + (tx.size() > 40 ? "..." : "");
     const std::vector<std::string> runs = runsOf(*decoded);
 
@@ -128,7 +128,7 @@ std::string randomTx(std::mt19937& rng) {
             for (unsigned k = rng() % 90; k > 0; --k) bytes += static_cast<char>(rng());
         }
     }
-    return text::base64Encode(bytes);
+    return text::testing::base64Encode(bytes);
 }
 
 TEST(MemoReference, TheOnePassDecoderAgreesWithThePlainOne) {
@@ -150,7 +150,7 @@ TEST(MemoReference, TheOnePassDecoderAgreesWithThePlainOne) {
         std::string bytes(binary, '\x01');
         for (char& c : bytes) c = static_cast<char>(rng() % 2 ? rng() % 32 : rng());
         bytes += "\x0a=:BTC.BTC:bc1qlarge\x12";
-        for (const std::string& tx : {text::base64Encode(bytes), randomTx(rng)}) {
+        for (const std::string& tx : {text::testing::base64Encode(bytes), randomTx(rng)}) {
             ASSERT_EQ(decodeMemo(tx, style::Profile::none), referenceSummary(tx)) << tx.size();
         }
     }

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "lib/text/base64.hpp"
 #include "lib/text/utf8.hpp"
 #include "render/memo.hpp"
+#include "support/text.hpp"
 
 namespace tarnel::render {
 namespace {
@@ -18,7 +18,7 @@ std::string txOf(const std::vector<std::string>& runs) {
         bytes += r;
         bytes += "\x12\x01";
     }
-    return text::base64Encode(bytes);
+    return text::testing::base64Encode(bytes);
 }
 
 std::string pad(const std::string& type) { return type + std::string(22 - type.size(), ' ') + ' '; }
@@ -116,7 +116,7 @@ TEST(DecodeMemo, RunsEndAtEveryByteOutsidePrintableASCII) {
             bytes += "bbbbbbbbbbbbbbbbbbbb";
             const std::string expected =
                 c.stops ? std::string(at, 'a') + " | " + std::string(20, 'b') : bytes;
-            EXPECT_EQ(decodeMemo(text::base64Encode(bytes), style::Profile::none), expected)
+            EXPECT_EQ(decodeMemo(text::testing::base64Encode(bytes), style::Profile::none), expected)
                 << "byte " << int(static_cast<unsigned char>(c.byte)) << " after " << at << " bytes";
         }
     }

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "lib/text/base64.hpp"
 #include "play.hpp"
 #include "render/assets.hpp"
 #include "render/memo.hpp"
 #include "support/short_forms.hpp"
 #include "support/envelope.hpp"
+#include "support/text.hpp"
 
 namespace tarnel::sim::network {
 namespace {
@@ -111,7 +111,7 @@ TEST(MempoolTx, EveryTransactionIsWellFormedAndHoldsWhatItsTypeHolds) {
         const auto e = tarnel::testing::decodeEnvelope(s.envelope);
         if (!e || e->Channel != "mempool" || e->Type != "new_tx") continue;
         const std::string tx = text(members(e->Data), "tx");
-        if (!text::base64Decode(tx, bytes)) {
+        if (!text::testing::base64Decode(tx, bytes)) {
             f.add("base64", tx);
             continue;
         }

@@ -9,10 +9,10 @@
 
 #include "feed/channels.hpp"
 #include "lib/json/value.hpp"
-#include "lib/text/base64.hpp"
 #include "play.hpp"
 #include "support/allocations.hpp"
 #include "support/envelope.hpp"
+#include "support/text.hpp"
 
 namespace tarnel::sim::network {
 namespace {
@@ -174,7 +174,7 @@ TEST(NetworkRareEvents, HaltsStatusesTradeAssetsAndStreamingSwapsComeAndGo) {
                           text(m, "target_asset").find('~') != std::string::npos;
             streaming += text(m, "quantity") != "1";
         } else if (e->Channel == "mempool") {
-            ASSERT_TRUE(text::base64Decode(text(m, "tx"), bytes)) << s.envelope;
+            ASSERT_TRUE(text::testing::base64Decode(text(m, "tx"), bytes)) << s.envelope;
             lowerSwapMemos += bytes.find("swap:") != std::string::npos;
         }
     }

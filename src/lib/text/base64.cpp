@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 // The block decoders need SSSE3 or AVX2, chosen at run time: built where the
 // compiler can aim one function at each. The quantum a step after them is
@@ -42,12 +43,6 @@ constexpr auto first = makeDecodeTable(18), second = makeDecodeTable(12), third 
                fourth = makeDecodeTable(0);
 
 }  // namespace
-
-std::string base64Encode(std::string_view bytes) {
-    std::string out;
-    base64EncodeTo(out, bytes);
-    return out;
-}
 
 void base64EncodeTo(std::string& out, std::string_view bytes) {
     const std::size_t at = out.size();
@@ -198,11 +193,6 @@ std::size_t decodeQuanta(std::string_view text, char* o) {
 
 }  // namespace
 
-bool base64Decode(std::string_view text, std::string& out) {
-    out.clear();
-    return base64DecodeAppend(text, out);
-}
-
 bool base64DecodeTo(std::string_view text, char* out, std::size_t& written) {
     // CR and LF are outside the alphabet, so text that holds them fails the
     // strict decoding: only then are they looked for and dropped.
@@ -219,21 +209,6 @@ bool base64DecodeTo(std::string_view text, char* out, std::size_t& written) {
     }
     written = n;
     return true;
-}
-
-bool base64DecodeAppend(std::string_view text, std::string& out) {
-    const std::size_t at = out.size();
-    out.resize(at + base64DecodedRoom(text.size()));
-    std::size_t n = 0;
-    const bool ok = base64DecodeTo(text, out.data() + at, n);
-    out.resize(ok ? at + n : at);
-    return ok;
-}
-
-std::optional<std::string> base64Decode(std::string_view text) {
-    std::string out;
-    if (!base64Decode(text, out)) return std::nullopt;
-    return out;
 }
 
 }  // namespace tarnel::text

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "lib/text/base64.hpp"
 #include "lib/text/controls.hpp"
 #include "lib/text/quote.hpp"
 #include "lib/text/trim.hpp"
@@ -19,9 +20,8 @@ namespace {
 constexpr std::string_view acceptGuid = "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
 
 std::string base64(const unsigned char* bytes, std::size_t n) {
-    std::string out(4 * ((n + 2) / 3) + 1, '\0');
-    int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), bytes, static_cast<int>(n));
-    out.resize(static_cast<std::size_t>(written));
+    std::string out;
+    text::base64EncodeTo(out, std::string_view(reinterpret_cast<const char*>(bytes), n));
     return out;
 }
 

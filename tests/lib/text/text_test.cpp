@@ -11,6 +11,7 @@
 #include "lib/text/controls.hpp"
 #include "lib/text/quote.hpp"
 #include "lib/text/utf8.hpp"
+#include "support/text.hpp"
 
 namespace tarnel::text {
 namespace {
@@ -156,15 +157,15 @@ TEST(Quote, EscapesLikeTheFlagMessages) {
 
 TEST(Base64, RoundTripsAndRejectsWhatIsNotStandard) {
     for (const std::string& s : std::initializer_list<std::string>{"", "f", "fo", "foo", "foob", "fooba", "foobar", std::string("\0\xff\x80", 3)}) {
-        const auto decoded = base64Decode(base64Encode(s));
+        const auto decoded = testing::base64Decode(testing::base64Encode(s));
         ASSERT_TRUE(decoded.has_value()) << s;
         EXPECT_EQ(*decoded, s);
     }
-    EXPECT_EQ(base64Encode("foobar"), "Zm9vYmFy");
-    EXPECT_EQ(base64Decode("Zm9v\r\nYmE=\n"), "fooba");
+    EXPECT_EQ(testing::base64Encode("foobar"), "Zm9vYmFy");
+    EXPECT_EQ(testing::base64Decode("Zm9v\r\nYmE=\n"), "fooba");
 
     for (const char* bad : {"Zm9vYmE", "Zm9=vYmE", "Zg=", "Z===", "Zm9v!", "Zm 9v", "Zg==Zg==", "Zm9v-_==", "="}) {
-        EXPECT_FALSE(base64Decode(bad).has_value()) << bad;
+        EXPECT_FALSE(testing::base64Decode(bad).has_value()) << bad;
     }
 }
 
@@ -202,8 +203,8 @@ TEST(Base64, LongTextsDecodeLikeOneCharacterAtATime) {
     for (std::size_t n = 0; n < 300; ++n) {
         std::string bytes(n, '\0');
         for (char& c : bytes) c = static_cast<char>(rng());
-        const std::string text = base64Encode(bytes);
-        ASSERT_EQ(base64Decode(text), bytes) << n;
+        const std::string text = testing::base64Encode(bytes);
+        ASSERT_EQ(testing::base64Decode(text), bytes) << n;
         ASSERT_EQ(plainBase64Decode(text), bytes) << n;
         // Into room of exactly the size it asks for, on the heap, where the
         // address sanitizer sees a byte written past it.
@@ -214,7 +215,7 @@ TEST(Base64, LongTextsDecodeLikeOneCharacterAtATime) {
     }
     std::string bytes(72, '\0');
     for (char& c : bytes) c = static_cast<char>(rng());
-    const std::string text = base64Encode(bytes);
+    const std::string text = testing::base64Encode(bytes);
     for (std::size_t at = 0; at < text.size(); ++at) {
         for (int b = 0; b < 256; ++b) {
             std::string changed = text;
@@ -222,7 +223,7 @@ TEST(Base64, LongTextsDecodeLikeOneCharacterAtATime) {
             if (b == '\r' || b == '\n') continue;  // skipped, leaving a text too short
             std::string out = "kept";
             const auto want = plainBase64Decode(changed);
-            ASSERT_EQ(base64DecodeAppend(changed, out), want.has_value()) << at << " " << b;
+            ASSERT_EQ(testing::base64DecodeAppend(changed, out), want.has_value()) << at << " " << b;
             ASSERT_EQ(out, "kept" + want.value_or("")) << at << " " << b;
         }
     }
@@ -240,6 +241,8 @@ TEST(Base64, EncodesOntoTheEndOfACallersBuffer) {
     EXPECT_EQ(out, "tx=Zm9vYmE=Zg==+/8A");
 }
 
+// The program decodes into room it sized itself; the tests' conveniences
+// replace or append to a string by the same decoder.
 TEST(Base64, DecodesIntoACallersBufferReplacingItsContent) {
     struct Case {
         const char* text;
@@ -256,8 +259,15 @@ TEST(Base64, DecodesIntoACallersBufferReplacingItsContent) {
         {"Zm9v!", false, ""},
     };
     for (const Case& c : cases) {
+        const std::string_view text = c.text;
+        const auto room = std::make_unique<char[]>(base64DecodedRoom(text.size()));
+        std::size_t written = 0;
+        EXPECT_EQ(base64DecodeTo(text, room.get(), written), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(std::string_view(room.get(), written), c.bytes) << c.text;
+        }
         std::string out = "a buffer that held something longer before";
-        EXPECT_EQ(base64Decode(c.text, out), c.ok) << c.text;
+        EXPECT_EQ(testing::base64Decode(c.text, out), c.ok) << c.text;
         if (c.ok) {
             EXPECT_EQ(out, c.bytes) << c.text;
         }
@@ -266,12 +276,12 @@ TEST(Base64, DecodesIntoACallersBufferReplacingItsContent) {
         // only there).
         for (const std::string before : {"", "head:"}) {
             std::string appended = before;
-            EXPECT_EQ(base64DecodeAppend(c.text, appended), c.ok) << c.text;
+            EXPECT_EQ(testing::base64DecodeAppend(c.text, appended), c.ok) << c.text;
             EXPECT_EQ(appended, c.ok ? before + c.bytes : before) << c.text;
         }
     }
     std::string appended = "head:";
-    EXPECT_FALSE(base64DecodeAppend("Zm9vYm=E", appended));
+    EXPECT_FALSE(testing::base64DecodeAppend("Zm9vYm=E", appended));
     EXPECT_EQ(appended, "head:");
 }
 

@@ -41,6 +41,13 @@ std::optional<std::string> queryValue(std::string_view query, std::string_view n
     return std::nullopt;
 }
 
+// Whether a key is sixteen bytes in base64, as every client's must be.
+bool sixteenBytes(std::string_view key) {
+    std::string nonce(text::base64DecodedRoom(key.size()), '\0');
+    std::size_t n = 0;
+    return text::base64DecodeTo(key, nonce.data(), n) && n == 16;
+}
+
 }  // namespace
 
 std::string refusal(int status, std::string_view reason, std::string_view extraHeader) {
@@ -174,8 +181,7 @@ Upgrade answerUpgrade(const Request& request, std::string_view path) {
         return fail(426, "unsupported WebSocket version", "Sec-WebSocket-Version: 13\r\n");
     }
     const auto key = request.get("Sec-WebSocket-Key");
-    const auto nonce = key ? text::base64Decode(*key) : std::nullopt;
-    if (!nonce || nonce->size() != 16) return fail(400, "bad Sec-WebSocket-Key");
+    if (!key || !sixteenBytes(*key)) return fail(400, "bad Sec-WebSocket-Key");
 
     const std::string_view query = q == std::string_view::npos ? std::string_view() : target.substr(q + 1);
     const auto list = queryValue(query, "channels");
