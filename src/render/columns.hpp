@@ -37,8 +37,8 @@ inline void scrubAndPadFrom(std::string& out, std::size_t start, std::size_t wid
 [[gnu::cold]] void appendOtherColumn(std::string& out, std::string_view feedText, std::size_t width);
 
 // Appends feed text scrubbed of controls and padded on the right to `width`
-// code points: the same text as padRight(sanitize(feedText), width), with no
-// copy on the way.
+// code points: the same text as appendPadRight(out, sanitize(feedText),
+// width), with no copy on the way.
 inline void appendColumn(std::string& out, std::string_view feedText, std::size_t width) {
     if (text::allPrintableAscii(feedText)) [[likely]] {
         out.append(feedText);

@@ -38,7 +38,9 @@ std::vector<std::string> runsOf(const std::string& bytes) {
     return runs;
 }
 
-std::string typed(const std::string& type, const std::string& rest) { return text::padRight(type, 22) + " " + rest; }
+std::string typed(const std::string& type, const std::string& rest) {
+    return text::testing::padRight(type, 22) + " " + rest;
+}
 
 std::string referenceSummary(const std::string& tx) {
     const auto decoded = text::testing::base64Decode(tx);

@@ -31,6 +31,7 @@
 #include "render/swap_pairs.hpp"
 #include "support/short_forms.hpp"
 #include "support/envelope.hpp"
+#include "support/text.hpp"
 
 namespace tarnel::sim::network {
 namespace {
@@ -90,7 +91,9 @@ struct Fields {
     }
 };
 
-std::string column(std::string_view text, std::size_t width) { return text::padRight(text::sanitize(text), width); }
+std::string column(std::string_view text, std::size_t width) {
+    return text::testing::padRight(text::sanitize(text), width);
+}
 
 std::string swapsBody(SwapPairs& pairs, const std::string& type, const std::optional<json::Value>& payload) {
     using json::Kind;
@@ -111,7 +114,7 @@ std::string swapsBody(SwapPairs& pairs, const std::string& type, const std::opti
     } else {
         const std::string shown = text::sanitize(tarnel::testing::shortAsset(src) + " -> " + tarnel::testing::shortAsset(dst));
         if (!src.empty() && !txId.empty()) pairs.set(txId, shown);
-        pair = text::padRight(shown, 20);
+        pair = text::testing::padRight(shown, 20);
     }
     if (type == "snapshot") return "snapshot received";
 
@@ -130,8 +133,9 @@ std::string swapsBody(SwapPairs& pairs, const std::string& type, const std::opti
         percent = static_cast<std::int64_t>(static_cast<std::uint64_t>(count) * 100u) / quantity;
         percent = std::min<std::int64_t>(percent, 100);
     }
-    return body + "  " + text::padLeft(std::to_string(count), 3) + "/" + text::padRight(std::to_string(quantity), 3) +
-           "  " + text::padLeft(std::to_string(percent), 3) + "%";
+    using text::testing::padLeft, text::testing::padRight;
+    return body + "  " + padLeft(std::to_string(count), 3) + "/" + padRight(std::to_string(quantity), 3) + "  " +
+           padLeft(std::to_string(percent), 3) + "%";
 }
 
 std::string poolsBody(const std::optional<json::Value>& payload) {

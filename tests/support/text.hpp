@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "lib/text/base64.hpp"
+#include "lib/text/utf8.hpp"
 
 namespace tarnel::text::testing {
 
@@ -36,6 +37,26 @@ inline bool base64Decode(std::string_view text, std::string& out) {
 inline std::optional<std::string> base64Decode(std::string_view text) {
     std::string out;
     if (!base64Decode(text, out)) return std::nullopt;
+    return out;
+}
+
+// s padded with spaces on the right to `width` code points; never cuts.
+inline std::string padRight(std::string_view s, std::size_t width) {
+    std::string out;
+    appendPadRight(out, s, width);
+    return out;
+}
+
+// The same on the left, appended to `out`.
+inline void appendPadLeft(std::string& out, std::string_view s, std::size_t width) {
+    const std::size_t n = codePoints(s);
+    if (n < width) out.append(width - n, ' ');
+    out.append(s);
+}
+
+inline std::string padLeft(std::string_view s, std::size_t width) {
+    std::string out;
+    appendPadLeft(out, s, width);
     return out;
 }
 

@@ -78,28 +78,10 @@ std::size_t codePoints(std::string_view s) {
     return n;
 }
 
-std::string padRight(std::string_view s, std::size_t width) {
-    std::string out;
-    appendPadRight(out, s, width);
-    return out;
-}
-
-std::string padLeft(std::string_view s, std::size_t width) {
-    std::string out;
-    appendPadLeft(out, s, width);
-    return out;
-}
-
 void appendPadRight(std::string& out, std::string_view s, std::size_t width) {
     const std::size_t n = codePoints(s);
     out.append(s);
     if (n < width) out.append(width - n, ' ');
-}
-
-void appendPadLeft(std::string& out, std::string_view s, std::size_t width) {
-    const std::size_t n = codePoints(s);
-    if (n < width) out.append(width - n, ' ');
-    out.append(s);
 }
 
 std::string_view cutBytes(std::string_view s, std::size_t n) { return s.substr(0, n); }

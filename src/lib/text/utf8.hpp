@@ -27,12 +27,9 @@ bool validUtf8(std::string_view s);
 // Number of code points; every invalid byte counts as one.
 std::size_t codePoints(std::string_view s);
 
-// Pads with spaces on the right (left) to `width` code points; never cuts.
-std::string padRight(std::string_view s, std::size_t width);
-std::string padLeft(std::string_view s, std::size_t width);
-// The same, appended to `out`.
+// Appends s to `out`, padded with spaces on the right to `width` code
+// points; never cuts.
 void appendPadRight(std::string& out, std::string_view s, std::size_t width);
-void appendPadLeft(std::string& out, std::string_view s, std::size_t width);
 
 // The first n bytes (all of s when shorter); may split a character.
 std::string_view cutBytes(std::string_view s, std::size_t n);

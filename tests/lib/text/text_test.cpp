@@ -40,18 +40,18 @@ TEST(Utf8, InvalidBytesCountOneEach) {
 }
 
 TEST(Utf8, PaddingCountsCodePointsAndNeverCuts) {
-    EXPECT_EQ(padRight("k / \xE2\x86\x91", 14), "k / \xE2\x86\x91" + std::string(9, ' '));
-    EXPECT_EQ(padRight("swaps", 8), "swaps   ");
-    EXPECT_EQ(padRight("mempoolxyz", 8), "mempoolxyz");
-    EXPECT_EQ(padLeft("3", 3), "  3");
-    EXPECT_EQ(padLeft("1234", 3), "1234");
+    EXPECT_EQ(testing::padRight("k / \xE2\x86\x91", 14), "k / \xE2\x86\x91" + std::string(9, ' '));
+    EXPECT_EQ(testing::padRight("swaps", 8), "swaps   ");
+    EXPECT_EQ(testing::padRight("mempoolxyz", 8), "mempoolxyz");
+    EXPECT_EQ(testing::padLeft("3", 3), "  3");
+    EXPECT_EQ(testing::padLeft("1234", 3), "1234");
 }
 
 TEST(Utf8, PaddingAppendsAfterWhatIsThere) {
     std::string out = "x|";
     appendPadRight(out, "\xE2\x86\x91" "b", 4);
     out += '|';
-    appendPadLeft(out, "\xE2\x86\x91" "b", 4);
+    testing::appendPadLeft(out, "\xE2\x86\x91" "b", 4);
     out += '|';
     appendPadRight(out, "toolong", 3);
     EXPECT_EQ(out, "x|\xE2\x86\x91" "b  |  \xE2\x86\x91" "b|toolong");
