@@ -168,7 +168,8 @@ bool fitsInt64(std::string_view raw) {
 void checkScalar(const Value& v) {
     FUZZ_CHECK(!v.raw.empty());
     if (v.kind == Kind::string) {
-        const std::string decoded = json::decodeString(v.raw);
+        std::string decoded;
+        json::decodeString(v.raw, decoded);
         FUZZ_CHECK(validUtf8(decoded), v.raw);
     }
     const auto n = json::toInt64(v);
@@ -225,7 +226,9 @@ std::string rebuild(const Value& root, std::string_view doc, bool checked) {
             if (checked) {
                 const auto k = json::parse(key);
                 FUZZ_CHECK(k && k->kind == Kind::string && k->raw == key, key);
-                FUZZ_CHECK(validUtf8(json::decodeString(key)), key);
+                std::string name;
+                json::decodeString(key, name);
+                FUZZ_CHECK(validUtf8(name), key);
             }
             out += key;
             out += ':';

@@ -22,7 +22,8 @@ std::vector<std::pair<std::string, json::Value>> membersOf(const json::Value& ob
     std::string_view key;
     json::Value value;
     while (it.next(key, value)) {
-        std::string name = json::decodeString(key);
+        std::string name;
+        json::decodeString(key, name);
         const auto [at, added] = index.try_emplace(name, members.size());
         if (added) {
             members.emplace_back(std::move(name), value);

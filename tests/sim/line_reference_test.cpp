@@ -31,6 +31,7 @@
 #include "render/swap_pairs.hpp"
 #include "support/short_forms.hpp"
 #include "support/envelope.hpp"
+#include "support/json.hpp"
 #include "support/text.hpp"
 
 namespace tarnel::sim::network {
@@ -62,7 +63,7 @@ struct Fields {
         std::string_view key;
         json::Value value;
         while (members.next(key, value)) {
-            const std::string k = json::decodeString(key);
+            const std::string k = json::testing::decodeString(key);
             std::string field;
             for (const std::string& n : names) {
                 if (n == k) field = n;
@@ -79,7 +80,7 @@ struct Fields {
     }
     std::string text(const std::string& name) const {
         const auto it = taken.find(name);
-        return it == taken.end() ? "" : json::decodeString(it->second.raw);
+        return it == taken.end() ? "" : json::testing::decodeString(it->second.raw);
     }
     std::int64_t number(const std::string& name) const {
         const auto it = taken.find(name);
@@ -168,7 +169,7 @@ std::string mimirBody(const std::string& bytes, const std::optional<json::Value>
         std::string_view k;
         json::Value v;
         while (members.next(k, v)) {
-            const std::string name = json::decodeString(k);
+            const std::string name = json::testing::decodeString(k);
             if (name == "key") key = text::trimByte(v.raw, '"');
             if (name == "value") value = text::trimByte(v.raw, '"');
         }

@@ -11,6 +11,7 @@
 
 #include "feed/event.hpp"
 #include "lib/json/value.hpp"
+#include "support/json.hpp"
 #include "tarnel-sim/network/network.hpp"
 
 namespace tarnel::sim::network::testing {
@@ -51,7 +52,7 @@ inline std::map<std::string, json::Value, std::less<>> members(std::string_view 
     json::Members m(*doc);
     std::string_view key;
     json::Value v;
-    while (m.next(key, v)) out[json::decodeString(key)] = v;
+    while (m.next(key, v)) out[json::testing::decodeString(key)] = v;
     return out;
 }
 
@@ -60,7 +61,8 @@ inline std::map<std::string, json::Value, std::less<>> members(std::string_view 
 inline std::string text(const std::map<std::string, json::Value, std::less<>>& m, std::string_view name) {
     const auto it = m.find(name);
     if (it == m.end()) return {};
-    return it->second.kind == json::Kind::string ? json::decodeString(it->second.raw) : std::string(it->second.raw);
+    return it->second.kind == json::Kind::string ? json::testing::decodeString(it->second.raw)
+                                                  : std::string(it->second.raw);
 }
 
 inline bool allDigits(std::string_view s) {

@@ -57,12 +57,6 @@ std::string_view decodeStringView(std::string_view token, std::string& storage) 
     return storage;
 }
 
-std::string decodeString(std::string_view token) {
-    std::string out;
-    decodeString(token, out);
-    return out;
-}
-
 std::size_t plainStringToken(std::string_view text) {
     if (text.empty() || text.front() != '"') return 0;
     bool plain = false;

@@ -55,13 +55,12 @@ private:
     std::string_view rest_;
 };
 
-// Decodes a string token (quotes included): escapes resolved, surrogate pairs
-// joined, a lone surrogate and every byte of invalid UTF-8 become U+FFFD. A
-// byte that does not begin a valid sequence (overlong forms and encoded
-// surrogates included) is one bad byte. Text without surrounding quotes is
-// decoded as it stands.
-std::string decodeString(std::string_view token);
-// The same into `out`, replacing its content and reusing its capacity.
+// Decodes a string token (quotes included) into `out`, replacing its content
+// and reusing its capacity: escapes resolved, surrogate pairs joined, a lone
+// surrogate and every byte of invalid UTF-8 become U+FFFD. A byte that does
+// not begin a valid sequence (overlong forms and encoded surrogates
+// included) is one bad byte. Text without surrounding quotes is decoded as
+// it stands.
 void decodeString(std::string_view token, std::string& out);
 // The same as a view: of the token's own content when that needs no decoding
 // (no escape, valid UTF-8), which is the common case and copies nothing;

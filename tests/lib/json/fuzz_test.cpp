@@ -16,6 +16,7 @@
 #include "lib/json/indent.hpp"
 #include "lib/json/record.hpp"
 #include "lib/json/value.hpp"
+#include "support/json.hpp"
 
 namespace tarnel::json {
 namespace {
@@ -266,7 +267,7 @@ bool validUtf8(const std::string& s) {
 // alone, decoding every string on the way.
 std::string rebuild(const Value& v, int& problems) {
     auto checkString = [&](std::string_view token) {
-        if (!validUtf8(decodeString(token))) ++problems;
+        if (!validUtf8(testing::decodeString(token))) ++problems;
     };
     auto compactScalar = [&](const Value& s) {
         if (s.kind == Kind::string) checkString(s.raw);

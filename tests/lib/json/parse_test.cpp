@@ -5,6 +5,7 @@
 
 #include "lib/json/scanned.hpp"
 #include "lib/json/value.hpp"
+#include "support/json.hpp"
 
 namespace tarnel::json {
 namespace {
@@ -135,7 +136,9 @@ TEST(Parse, StringsEndAtTheirFirstStopWhereverItFallsInAWord) {
                 const auto v = parse(doc);
                 EXPECT_EQ(v.has_value(), stop.valid) << doc;
                 if (!v) continue;
-                EXPECT_EQ(decodeString(v->raw), std::string(before, 'a') + stop.decoded + std::string(after, 'b')) << doc;
+                EXPECT_EQ(testing::decodeString(v->raw),
+                          std::string(before, 'a') + stop.decoded + std::string(after, 'b'))
+                    << doc;
                 Scanned s;
                 ASSERT_TRUE(s.scan("{\"k\":" + doc + "}")) << doc;
                 EXPECT_EQ(s.members()[0].value.plain, stop.plain) << doc;
@@ -271,7 +274,7 @@ TEST(Members, NestedValuesCanBeWalkedInTurn) {
     while (e.next(entry)) {
         Members inner(entry);
         Value id;
-        while (inner.next(key, id)) ids.push_back(decodeString(id.raw));
+        while (inner.next(key, id)) ids.push_back(testing::decodeString(id.raw));
     }
     EXPECT_EQ(ids, (std::vector<std::string>{"A", "B"}));
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "lib/json/value.hpp"
+#include "support/json.hpp"
 
 namespace tarnel::json {
 namespace {
@@ -37,7 +38,7 @@ TEST(DecodeString, ResolvesEscapesAndJoinsSurrogatePairs) {
         {"\"caf\xC3\xA9 \xF0\x9F\x98\x80\"", "caf\xC3\xA9 \xF0\x9F\x98\x80", "raw UTF-8 kept"},
         {"no quotes", "no quotes", "text without quotes decodes as it stands"},
     };
-    for (const Case& c : cases) EXPECT_EQ(decodeString(c.token), c.decoded) << c.why;
+    for (const Case& c : cases) EXPECT_EQ(testing::decodeString(c.token), c.decoded) << c.why;
 }
 
 TEST(DecodeString, LoneOrMismatchedSurrogatesBecomeReplacementCharacters) {
@@ -51,7 +52,7 @@ TEST(DecodeString, LoneOrMismatchedSurrogatesBecomeReplacementCharacters) {
         {R"("\uD800\n")", fffd + "\n", "high half before another escape"},
         {R"("\uD800\u")", fffd + fffd, "high half before a broken escape"},
     };
-    for (const Case& c : cases) EXPECT_EQ(decodeString(c.token), c.decoded) << c.why;
+    for (const Case& c : cases) EXPECT_EQ(testing::decodeString(c.token), c.decoded) << c.why;
 }
 
 TEST(DecodeString, EveryByteOfInvalidUtf8BecomesOneReplacementCharacter) {
@@ -70,7 +71,7 @@ TEST(DecodeString, EveryByteOfInvalidUtf8BecomesOneReplacementCharacter) {
         {"\"ok\xC3\xA9\xFF\\n\"", "ok\xC3\xA9" + fffd + "\n", "valid prefix kept, then decoded"},
         {"\"\xEF\xBF\xBD\"", fffd, "a real U+FFFD is just a character"},
     };
-    for (const Case& c : cases) EXPECT_EQ(decodeString(c.token), c.decoded) << c.why;
+    for (const Case& c : cases) EXPECT_EQ(testing::decodeString(c.token), c.decoded) << c.why;
 }
 
 TEST(DecodeString, IntoAnExistingStringReplacesItsContent) {
@@ -99,7 +100,7 @@ TEST(DecodeString, AsAViewBorrowsTheTokenWhenNothingNeedsDecoding) {
         std::string storage = "earlier";
         const std::string_view view = decodeStringView(c.token, storage);
         EXPECT_EQ(view, c.decoded) << c.token;
-        EXPECT_EQ(view, decodeString(c.token)) << c.token;
+        EXPECT_EQ(view, testing::decodeString(c.token)) << c.token;
         const bool inToken = view.data() >= c.token.data() && view.data() + view.size() <= c.token.data() + c.token.size();
         EXPECT_EQ(inToken, c.borrowed) << c.token;
         EXPECT_EQ(storage == "earlier", c.borrowed) << c.token;
