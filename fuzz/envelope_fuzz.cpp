@@ -58,7 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     json::Raw walkedData;
     json::Record record;
     record.field("channel", walkedChannel).field("type", walkedType).field("data", walkedData);
-    FUZZ_CHECK(record.decode(*parsed) == json::Status::ok, message);
+    json::Scanned scanned;
+    FUZZ_CHECK(scanned.scan(message), message);
+    FUZZ_CHECK(record.decode(scanned) == json::Status::ok, message);
     FUZZ_CHECK(walkedChannel == channel && walkedType == type && walkedData.bytes == payload.bytes(), message);
     return 0;
 }

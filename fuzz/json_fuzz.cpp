@@ -310,10 +310,12 @@ void checkRecords(std::string_view doc, const std::optional<Value>& parsed) {
         return;
     }
     FUZZ_CHECK(bytesStatus != json::Status::invalid);
-    Fields fromValue;
-    const json::Status valueStatus = fromValue.record().decode(*parsed);
-    FUZZ_CHECK(bytesStatus == valueStatus, doc);
-    FUZZ_CHECK(fromBytes == fromValue, doc);
+    Fields fromScanned;
+    json::Scanned scanned;
+    FUZZ_CHECK(scanned.scan(doc), doc);
+    const json::Status scannedStatus = fromScanned.record().decode(scanned);
+    FUZZ_CHECK(bytesStatus == scannedStatus, doc);
+    FUZZ_CHECK(fromBytes == fromScanned, doc);
     FUZZ_CHECK(validUtf8(fromBytes.str) && validUtf8(fromBytes.text.view) && validUtf8(fromBytes.unicode));
     if (fromBytes.any.raw != "unset") FUZZ_CHECK(within(fromBytes.any.raw, doc));
 }

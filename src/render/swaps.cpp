@@ -166,7 +166,7 @@ void prefillSwapPairs(SwapPairs& swapPairs, const json::Scanned& data) {
         json::Record r;
         r.field("tx_id", e.txId).field("source_asset", e.sourceAsset).field("target_asset", e.targetAsset);
         // One mistyped member anywhere and the snapshot is not trusted at all.
-        if (r.decode(element) != json::Status::ok) return;
+        if (r.decode(element.raw) != json::Status::ok) return;
         entries.push_back(std::move(e));
     }
     for (const Entry& e : entries) {

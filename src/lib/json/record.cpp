@@ -231,19 +231,6 @@ inline bool Record::take(std::string_view key, const Value& value) const {
     return store(*b, value);
 }
 
-Status Record::decode(const Value& v) const {
-    if (v.kind == Kind::null) return Status::ok;
-    if (v.kind != Kind::object) return Status::mismatch;
-    Status status = Status::ok;
-    Members members(v);
-    std::string_view key;
-    Value value;
-    while (members.next(key, value)) {
-        if (!take(key, value)) status = Status::mismatch;
-    }
-    return status;
-}
-
 Status Record::decode(const Scanned& doc) const {
     if (!doc.valid()) return Status::invalid;
     if (doc.kind() == Kind::null) return Status::ok;

@@ -81,10 +81,8 @@ public:
     // The whole document: an object fills the fields; null changes nothing
     // (ok); any other value is a mismatch.
     Status decode(std::string_view doc) const;
-    // An already scanned value, as above.
-    Status decode(const Value& v) const;
-    // A value scanned with its members: the fields are picked from the
-    // recorded members, the bytes are not walked again.
+    // A value scanned with its members, as above: the fields are picked from
+    // the recorded members, the bytes are not walked again.
     Status decode(const Scanned& doc) const;
 
 private:

@@ -37,7 +37,7 @@ TEST(Allocation, ScanningWalkingAndDecodingIntoRoomyFieldsAllocateNothing) {
     r.field("tx_id", tx).field("source_asset", src).field("target_asset", dst);
     r.field("last_height", height).field("count", count).field("quantity", quantity);
     r.field("in", in).field("extra", extra).field("halted", halted);
-    const Status status = r.decode(*doc);
+    const Status status = r.decode(payload);
     const long used = tarnel::testing::allocationCount() - before;
 
     EXPECT_EQ(used, 0);

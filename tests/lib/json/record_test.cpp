@@ -295,8 +295,9 @@ TEST(Record, AValueFieldTakesWhatARawTakesWithoutCopying) {
     }
 }
 
-TEST(Record, DecodesAnAlreadyScannedValue) {
-    // The swaps snapshot: a list of records, each decoded in turn.
+TEST(Record, DecodesTheElementsOfAScannedList) {
+    // The swaps snapshot: a list of records, each decoded in turn from its
+    // own bytes.
     const auto doc = parse(R"([{"tx_id":"A","source_asset":"BTC.BTC"},{"tx_id":"B"},7])");
     ASSERT_TRUE(doc);
     std::vector<Status> statuses;
@@ -307,7 +308,7 @@ TEST(Record, DecodesAnAlreadyScannedValue) {
         std::string id, source;
         Record r;
         r.field("tx_id", id).field("source_asset", source);
-        statuses.push_back(r.decode(entry));
+        statuses.push_back(r.decode(entry.raw));
         ids.push_back(id + ":" + source);
     }
     EXPECT_EQ(statuses, (std::vector<Status>{Status::ok, Status::ok, Status::mismatch}));
@@ -361,10 +362,11 @@ TEST(Record, AScannedFieldRecordsItsMembersInTheSamePass) {
                 ASSERT_TRUE(alone.scan(data.bytes())) << c.doc;
                 EXPECT_EQ(describe(alone), describe(data)) << c.doc;
             }
-            Scanned walked;
+            Scanned whole, walked;
+            ASSERT_TRUE(whole.scan(c.doc)) << c.doc;
             Record byWalk;
             byWalk.field("data", walked);
-            EXPECT_EQ(byWalk.decode(*parse(c.doc)), Status::ok) << c.doc;
+            EXPECT_EQ(byWalk.decode(whole), Status::ok) << c.doc;
             EXPECT_EQ(describe(walked), describe(data)) << c.doc;
         } else {
             EXPECT_TRUE(data.members().empty()) << c.doc;
