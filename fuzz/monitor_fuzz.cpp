@@ -31,6 +31,7 @@
 
 #include "feed/channels.hpp"
 #include "feed/connect.hpp"
+#include "lib/text/columns.hpp"
 #include "lib/text/quote.hpp"
 #include "lib/text/utf8.hpp"
 #include "lib/tui/fit.hpp"

@@ -4,8 +4,8 @@
 
 #include "lib/text/ascii.hpp"
 #include "lib/text/case.hpp"
+#include "lib/text/columns.hpp"
 #include "lib/text/utf8.hpp"
-#include "lib/tui/fit.hpp"
 #include "monitor/channel_set.hpp"
 #include "monitor/filter.hpp"
 #include "monitor/model.hpp"
@@ -37,7 +37,7 @@ std::string_view lowerInto(std::string& buf, std::string_view s, bool visible) {
         if (i == s.size()) break;
         const auto b = static_cast<unsigned char>(s[i]);
         if (b == 0x1B && visible) {
-            i += tui::sequenceLength(s, i);
+            i += text::sequenceLength(s, i);
             continue;
         }
         const text::Decoded d = text::decodeAt(s, i);

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "lib/style/palette.hpp"
-#include "lib/text/utf8.hpp"
+#include "lib/text/columns.hpp"
 
 namespace tarnel::style {
 

@@ -1,7 +1,5 @@
 #include "lib/text/utf8.hpp"
 
-#include <utf8proc.h>
-
 #include "lib/text/ascii.hpp"
 
 namespace tarnel::text {
@@ -86,15 +84,5 @@ void appendPadRight(std::string& out, std::string_view s, std::size_t width) {
 
 std::string_view cutBytes(std::string_view s, std::size_t n) { return s.substr(0, n); }
 
-std::size_t displayWidth(std::string_view s) {
-    std::size_t width = 0;
-    for (std::size_t i = 0; i < s.size();) {
-        const Decoded d = decodeAt(s, i);
-        i += d.length;
-        const int w = utf8proc_charwidth(static_cast<utf8proc_int32_t>(d.codePoint));
-        if (w > 0) width += static_cast<std::size_t>(w);
-    }
-    return width;
-}
 
 }  // namespace tarnel::text

@@ -34,8 +34,4 @@ void appendPadRight(std::string& out, std::string_view s, std::size_t width);
 // The first n bytes (all of s when shorter); may split a character.
 std::string_view cutBytes(std::string_view s, std::size_t n);
 
-// Display columns of a text as a terminal draws it (wide characters count 2,
-// combining marks 0).
-std::size_t displayWidth(std::string_view s);
-
 }  // namespace tarnel::text

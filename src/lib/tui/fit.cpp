@@ -1,89 +1,16 @@
 #include "lib/tui/fit.hpp"
 
-#include <utf8proc.h>
-
-#include <algorithm>
-
-#include "lib/text/utf8.hpp"
+#include "lib/text/columns.hpp"
 
 namespace tarnel::tui {
+
+using text::Piece;
+using text::pieceAt;
 
 namespace {
 
 constexpr std::string_view replacement = "\xEF\xBF\xBD";
 constexpr std::string_view joiner = "\xE2\x80\x8D";  // U+200D ZERO WIDTH JOINER
-constexpr int tabStop = 8;
-
-bool isParam(unsigned char c) { return c >= 0x30 && c <= 0x3F; }
-bool isIntermediate(unsigned char c) { return c >= 0x20 && c <= 0x2F; }
-bool isFinal(unsigned char c) { return c >= 0x40 && c <= 0x7E; }
-
-enum class Sequence { sgr, other, broken };
-
-// line[at] is ESC. Sets length to the bytes the sequence (or what there is of
-// it) spans, and says whether it is an SGR to keep.
-Sequence escapeAt(std::string_view line, std::size_t at, std::size_t& length) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(line[i]); };
-    if (at + 1 < line.size() && line[at + 1] == '[') {
-        std::size_t i = at + 2;
-        bool plain = true;  // digits and separators only, as SGR takes them
-        while (i < line.size() && isParam(byte(i))) {
-            if (byte(i) > ';') plain = false;
-            ++i;
-        }
-        const std::size_t paramsEnd = i;
-        while (i < line.size() && isIntermediate(byte(i))) ++i;
-        if (i == line.size() || !isFinal(byte(i))) {
-            length = i - at;
-            return Sequence::broken;
-        }
-        length = i + 1 - at;
-        return plain && i == paramsEnd && line[i] == 'm' ? Sequence::sgr : Sequence::other;
-    }
-    if (at + 1 < line.size() && line[at + 1] == ']') {
-        // OSC: up to BEL or ESC \, or to the end of the line.
-        std::size_t i = at + 2;
-        while (i < line.size() && line[i] != '\a' && line[i] != '\x1b') ++i;
-        if (i < line.size() && line[i] == '\a') ++i;
-        else if (i + 1 < line.size() && line[i + 1] == '\\') i += 2;
-        length = i - at;
-        return Sequence::other;
-    }
-    length = 1;
-    return Sequence::broken;
-}
-
-// What one piece of a line is on the screen, the piece at `at` when the line
-// has taken `column` columns before it.
-struct Piece {
-    enum Kind {
-        sgr,       // an SGR sequence: passes whole, no column
-        dropped,   // any other sequence, or one the line ends inside: no column
-        strayEsc,  // an ESC that begins no sequence: U+FFFD
-        tab,       // blanks up to the next stop
-        replaced,  // a control, a C1 control or a byte that is not UTF-8: U+FFFD
-        shown,     // a character, shown as it is; zero-width marks take no column
-    } kind;
-    std::size_t length;  // the line's bytes it spans
-    int columns;
-};
-
-Piece pieceAt(std::string_view line, std::size_t at, int column) {
-    const unsigned char b = static_cast<unsigned char>(line[at]);
-    if (b >= 0x20 && b < 0x7F) return {Piece::shown, 1, 1};
-    if (b == 0x1B) {
-        std::size_t length = 0;
-        const Sequence kind = escapeAt(line, at, length);
-        if (kind == Sequence::sgr) return {Piece::sgr, length, 0};
-        if (kind == Sequence::broken && length == 1) return {Piece::strayEsc, 1, 1};
-        return {Piece::dropped, length, 0};
-    }
-    if (b == '\t') return {Piece::tab, 1, tabStop - column % tabStop};
-    const text::Decoded d = text::decodeAt(line, at);
-    const char32_t cp = d.codePoint;
-    if (!d.valid || cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) return {Piece::replaced, d.length, 1};
-    return {Piece::shown, d.length, std::max(utf8proc_charwidth(static_cast<utf8proc_int32_t>(cp)), 0)};
-}
 
 }  // namespace
 
@@ -186,12 +113,6 @@ std::size_t cutAtColumns(std::string_view line, int width) {
         kept = i;
     }
     return joinerAt != std::string_view::npos ? joinerAt : kept;
-}
-
-std::size_t sequenceLength(std::string_view line, std::size_t at) {
-    std::size_t length = 0;
-    escapeAt(line, at, length);
-    return length;
 }
 
 }  // namespace tarnel::tui

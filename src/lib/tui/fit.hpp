@@ -1,6 +1,8 @@
 #pragma once
 // One line of a view made fit to reach the terminal: cut at the screen's
 // width in display columns, and unable to move the cursor or change a mode.
+// The columns are counted by text::pieceAt (lib/text/columns.hpp), which
+// reads each piece of a line as this draws it:
 //
 // - SGR sequences (ESC [ ... m) pass whole and take no column; those after
 //   the cut still pass, so a style that closes past the edge is closed.
@@ -39,10 +41,5 @@ Fitted fitLine(std::string_view line, int width, std::string& out);
 // of zero-width marks or sequences gets so far) the cut comes early: no row
 // needs more, and a hostile line costs a frame no more than that.
 std::size_t cutAtColumns(std::string_view line, int width);
-
-// The bytes of the sequence that begins with the ESC at line[at], as fitLine
-// reads it: a whole CSI or OSC, what there is of one the line ends inside,
-// or the ESC alone.
-std::size_t sequenceLength(std::string_view line, std::size_t at);
 
 }  // namespace tarnel::tui

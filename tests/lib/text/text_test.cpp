@@ -62,12 +62,6 @@ TEST(Utf8, CutsCountBytes) {
     EXPECT_EQ(cutBytes("abc", 8), "abc");
 }
 
-TEST(Utf8, DisplayWidthCountsColumns) {
-    EXPECT_EQ(displayWidth("abc"), 3u);
-    EXPECT_EQ(displayWidth("\xE7\x95\x8C"), 2u);  // a wide CJK character
-    EXPECT_EQ(displayWidth("e\xCC\x81"), 1u);     // e with a combining acute
-}
-
 TEST(Controls, FeedTextCannotCarryControlSequences) {
     const std::string fffd = "\xEF\xBF\xBD";
     struct Case {
