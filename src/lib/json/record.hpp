@@ -35,6 +35,7 @@
 
 #include "lib/json/scanned.hpp"
 #include "lib/json/value.hpp"
+#include "lib/text/ascii.hpp"
 
 namespace tarnel::json {
 
@@ -108,12 +109,10 @@ private:
         }
         return *this;
     }
-    // ASCII without a backslash: a key whose content equals it needs no decoding.
+    // ASCII without a backslash: a key whose content equals it needs no
+    // decoding. The portable kernel, which can run as the caller compiles.
     static constexpr bool plainName(std::string_view name) {
-        for (const char c : name) {
-            if (static_cast<unsigned char>(c) >= 0x80 || c == '\\') return false;
-        }
-        return true;
+        return text::asciiPrefixWithoutPortable(name, '\\') == name.size();
     }
     // The field a member's key selects: an exact match first, then one
     // without regard to case; nullptr when none does.

@@ -43,7 +43,7 @@ inline std::size_t asciiPrefix(std::string_view s) {
 // How many of the first bytes of s are ASCII other than `stop` (an ASCII
 // byte, not NUL): the content of a JSON string up to its first backslash,
 // when ASCII, is its own text.
-inline std::size_t asciiPrefixWithoutPortable(std::string_view s, char stop) {
+constexpr std::size_t asciiPrefixWithoutPortable(std::string_view s, char stop) {
     std::size_t i = 0;
     while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80 && s[i] != stop) ++i;
     return i;
