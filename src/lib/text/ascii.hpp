@@ -1,13 +1,13 @@
 #pragma once
 // Runs of ASCII (bytes below 0x80): how long the run at the start of a text
-// is, the same stopping at one more byte, and the run copied in lower case.
+// is, and the same stopping at one more byte; and the word steps that lower
+// ASCII and find ESC eight bytes at a time, for text::lowerInto.
 //
 // Each kernel K comes in two forms, KFast (eight-byte words) and KPortable
 // (a byte at a time), and K runs the one cpu.hpp says.
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 
 #include "lib/text/cpu.hpp"
@@ -69,44 +69,19 @@ inline std::size_t asciiPrefixWithout(std::string_view s, char stop) {
     return portableKernels() ? asciiPrefixWithoutPortable(s, stop) : asciiPrefixWithoutFast(s, stop);
 }
 
-// Copies the ASCII run at the start of s to out, 'A' to 'Z' lowered, up to
-// the first ESC too with `stopAtEscape`; returns how many bytes it copied.
-// out has room for s.size() bytes, and those past the copy may be written.
-inline std::size_t lowerAsciiRunPortable(std::string_view s, char* out, bool stopAtEscape) {
-    std::size_t i = 0;
-    for (; i < s.size(); ++i) {
-        const char c = s[i];
-        if (static_cast<unsigned char>(c) >= 0x80 || (stopAtEscape && c == '\x1b')) break;
-        out[i] = lowerAscii(c);
-    }
-    return i;
+// Eight ASCII bytes (none with its high bit set) with 'A' to 'Z' lowered:
+// each of them gains the 0x20 bit. Adding to a byte below 0x80 never
+// carries into the next one.
+inline std::uint64_t lowerAsciiWord(std::uint64_t w) {
+    const std::uint64_t upper = (w + everyByte(0x80 - 'A')) & ~(w + everyByte(0x7F - 'Z')) & highBits;
+    return w | (upper >> 2);
 }
 
-inline std::size_t lowerAsciiRunFast(std::string_view s, char* out, bool stopAtEscape) {
-    std::size_t i = 0;
-    for (; s.size() - i >= 8; i += 8) {
-        const std::uint64_t w = loadWord(s.data() + i);
-        if ((w & highBits) != 0) break;
-        // Each of 'A'..'Z' gains the 0x20 bit. Adding to a byte below 0x80
-        // never carries into the next one.
-        const std::uint64_t upper = (w + everyByte(0x80 - 'A')) & ~(w + everyByte(0x7F - 'Z')) & highBits;
-        const std::uint64_t lowered = w | (upper >> 2);
-        // All eight are written; with an ESC among them, only those before
-        // it count. This test is exact for every byte.
-        std::memcpy(out + i, &lowered, 8);
-        if (stopAtEscape) {
-            const std::uint64_t x = w ^ everyByte(0x1B);  // a zero byte where w has ESC
-            if (const std::uint64_t escapes = ~(((x & ~highBits) + ~highBits) | x | ~highBits); escapes != 0) {
-                i += bytesBeforeFlag(escapes);
-                break;
-            }
-        }
-    }
-    return i + lowerAsciiRunPortable(s.substr(i), out + i, stopAtEscape);
-}
-
-inline std::size_t lowerAsciiRun(std::string_view s, char* out, bool stopAtEscape) {
-    return portableKernels() ? lowerAsciiRunPortable(s, out, stopAtEscape) : lowerAsciiRunFast(s, out, stopAtEscape);
+// The high bit of every ESC byte of a word set, and no other bit: exact for
+// every byte.
+inline std::uint64_t escapeFlags(std::uint64_t w) {
+    const std::uint64_t x = w ^ everyByte(0x1B);  // a zero byte where w has ESC
+    return ~(((x & ~highBits) + ~highBits) | x | ~highBits);
 }
 
 }  // namespace tarnel::text

@@ -26,7 +26,8 @@ inline std::uint64_t loadWord(const char* p) {
 // is the first byte; elsewhere a later byte's false flag could come first,
 // so this says 0 and the caller goes on a byte at a time.
 inline std::size_t bytesBeforeFlag(std::uint64_t flags) {
-    if constexpr (std::endian::native == std::endian::little) return static_cast<std::size_t>(std::countr_zero(flags)) / 8;
+    if constexpr (std::endian::native == std::endian::little)
+        return static_cast<std::size_t>(std::countr_zero(flags) / 8);
     return 0;
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -30,15 +32,21 @@ TEST(Ascii, BothFormsAgreeWithByteByByte) {
         ASSERT_EQ(asciiPrefixWithoutPortable(text.view(), '\\'), noBackslash) << s;
         ASSERT_EQ(asciiPrefixWithout(text.view(), '\\'), noBackslash) << s;
 
-        for (const bool stopAtEscape : {false, true}) {
-            const std::size_t run = stopAtEscape ? std::min(ascii, s.find('\x1b')) : ascii;
-            std::string want = s.substr(0, run);
-            for (char& c : want) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
-            std::string fast(s.size(), '#'), portable(s.size(), '#');
-            ASSERT_EQ(lowerAsciiRunFast(text.view(), fast.data(), stopAtEscape), run) << s;
-            ASSERT_EQ(lowerAsciiRunPortable(text.view(), portable.data(), stopAtEscape), run) << s;
-            ASSERT_EQ(fast.substr(0, run), want) << s;
-            ASSERT_EQ(portable.substr(0, run), want) << s;
+        // The word steps, on each whole word of ASCII, byte by byte.
+        for (std::size_t at = 0; at + 8 <= ascii; ++at) {
+            char lowerBytes[8];
+            unsigned char escapeBytes[8] = {};
+            for (std::size_t k = 0; k < 8; ++k) {
+                lowerBytes[k] = lowerAscii(s[at + k]);
+                if (s[at + k] == '\x1b') escapeBytes[k] = 0x80;
+            }
+            std::uint64_t w, lowered, escapes;
+            std::memcpy(&w, s.data() + at, 8);
+            std::memcpy(&lowered, lowerBytes, 8);
+            std::memcpy(&escapes, escapeBytes, 8);
+            const std::uint64_t got = lowerAsciiWord(w);
+            ASSERT_EQ(got, lowered) << s << " " << at;
+            ASSERT_EQ(escapeFlags(w), escapes) << s << " " << at;
         }
     }
 }

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "kernel_inputs.hpp"
 #include "lib/text/case.hpp"
+#include "lib/text/columns.hpp"
+#include "lib/text/utf8.hpp"
 
 namespace tarnel::text {
 namespace {
@@ -50,6 +54,42 @@ TEST(Case, LowerCaseAndSimpleFoldingFollowUnicode) {
     for (const Case& c : cases) {
         EXPECT_EQ(toLower(c.c), c.lower) << c.why;
         EXPECT_EQ(simpleFold(c.c), c.folded) << c.why;
+    }
+}
+
+// A line lowered for the filter, each form over the same lines: escape
+// sequences of every kind and cut short, letters beside their neighbours,
+// characters whose lower case is longer, and bytes that are not UTF-8.
+TEST(Case, BothFormsOfLowerIntoAgreeWithByteByByte) {
+    const std::string awkward = {'\x1b', '[', ']', 'm', '3', ';', '\x07', '\\', 'A', 'Z', '@', '[', '\xc3', '\x89',
+                                 '\xc8', '\xba', '\xe2', '\x84', '\xaa', '\xff'};
+    std::vector<std::string> lines = testing::kernelInputs(awkward, 'Q');
+    for (const char* line : {"\x1b[38;5;243m12:00:00\x1b[0m \x1b[38;5;110mSWAPS\x1b[0m", "\x1b]0;T\x07X", "\x1b[38;5",
+                             "\u023A\u023A\u023A\u023A\u023AXYZ", "\u212A\u0130K", "\xE2X\xFFY"})
+        lines.push_back(line);
+    std::string fast = "a buffer", portable;
+    for (const std::string& s : lines) {
+        const testing::Exact line(s);
+        for (const bool skipSequences : {false, true}) {
+            const std::string_view want = lowerIntoPortable(portable, line.view(), skipSequences);
+            std::string expected;
+            for (std::size_t i = 0; i < s.size();) {
+                if (s[i] == '\x1b' && skipSequences) {
+                    i += sequenceLength(s, i);
+                    continue;
+                }
+                const Decoded d = decodeAt(s, i);
+                if (d.valid) {
+                    appendUtf8(expected, toLower(d.codePoint));
+                } else {
+                    expected += s[i];
+                }
+                i += d.length;
+            }
+            ASSERT_EQ(want, expected) << s;
+            ASSERT_EQ(lowerIntoFast(fast, line.view(), skipSequences), want) << s;
+            ASSERT_EQ(lowerInto(fast, line.view(), skipSequences), want) << s;
+        }
     }
 }
 
