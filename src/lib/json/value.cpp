@@ -1,10 +1,11 @@
 #include "lib/json/value.hpp"
 
-#include <bit>
 #include <charconv>
 #include <cstring>
 
 #include "lib/json/scan.hpp"
+#include "lib/text/digits.hpp"
+#include "lib/text/word.hpp"
 
 namespace tarnel::json {
 
@@ -147,33 +148,6 @@ bool Elements::next(Value& element) {
     return nextValue(rest_, p, element);
 }
 
-namespace {
-
-// The number eight ASCII digits stand for, the first in the lowest byte (as
-// a little-endian load reads them), or nothing when one is not a digit.
-std::optional<std::uint64_t> eightDigits(std::uint64_t bytes) {
-    if constexpr (std::endian::native != std::endian::little) {
-        std::uint64_t n = 0;
-        for (int k = 0; k < 8; ++k) {
-            const auto c = static_cast<unsigned char>(bytes >> (8 * k));
-            if (!detail::isDigit(c)) return std::nullopt;
-            n = n * 10 + (c - '0');
-        }
-        return n;
-    }
-    // Each byte minus '0' is 0 to 9 exactly when neither it borrowed (its
-    // high bit set after the subtraction) nor adding 6 carries it past 15.
-    const std::uint64_t d = bytes - 0x3030303030303030u;
-    if (((bytes & 0xF0F0F0F0F0F0F0F0u) != 0x3030303030303030u) || ((d + 0x0606060606060606u) & 0xF0F0F0F0F0F0F0F0u))
-        return std::nullopt;
-    // Pairs of digits, then pairs of pairs, then the two halves.
-    std::uint64_t v = (d * 10 + (d >> 8)) & 0x00FF00FF00FF00FFu;
-    v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFu;
-    return (v * 10000 + (v >> 32)) & 0xFFFFFFFFu;
-}
-
-}  // namespace
-
 std::optional<std::int64_t> toInt64(const Value& v) {
     if (v.kind != Kind::number || v.raw.empty()) return std::nullopt;
     std::size_t i = v.raw.front() == '-' ? 1 : 0;
@@ -184,9 +158,7 @@ std::optional<std::int64_t> toInt64(const Value& v) {
         std::int64_t n = 0;
         std::size_t at = i;
         for (; v.raw.size() - at >= 8; at += 8) {
-            std::uint64_t eight;
-            std::memcpy(&eight, v.raw.data() + at, 8);
-            const auto digits = eightDigits(eight);
+            const auto digits = text::eightDigits(text::loadWord(v.raw.data() + at));
             if (!digits) return std::nullopt;
             n = n * 100000000 + static_cast<std::int64_t>(*digits);
         }
