@@ -35,7 +35,7 @@ check: test-build
 
 test: test-build
 	cd build/test && ctest --output-on-failure -j $(JOBS)
-	cd build/test && TARNEL_KERNELS=portable ctest -E '^e2e\.|^install$$' --output-on-failure -j $(JOBS)
+	cd build/test && TARNEL_KERNELS=portable ctest -L unit --output-on-failure -j $(JOBS)
 	$(MAKE) fuzz
 	cd build/fuzz && ctest --output-on-failure -j $(JOBS)
 	cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNEL_TSAN=ON >/dev/null
