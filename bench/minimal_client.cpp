@@ -67,7 +67,8 @@ int main(int argc, char** argv) {
     const std::size_t slash = url.find('/');
     const std::string hostPort = url.substr(0, slash), path = slash == std::string::npos ? "/" : url.substr(slash);
     const std::size_t colon = hostPort.rfind(':');
-    const std::string host = hostPort.substr(0, colon), port = colon == std::string::npos ? "80" : hostPort.substr(colon + 1);
+    const std::string host = hostPort.substr(0, colon),
+                      port = colon == std::string::npos ? "80" : hostPort.substr(colon + 1);
 
     addrinfo hints{}, *res = nullptr;
     hints.ai_socktype = SOCK_STREAM;

@@ -16,8 +16,8 @@
 
 namespace {
 
-using tarnel::style::Profile;
 using tarnel::monitor::model;
+using tarnel::style::Profile;
 
 constexpr std::size_t sampleCount = 50000;
 // Events handed in per timed stretch: refilling them is left out of the time.
@@ -92,8 +92,8 @@ void BM_RenderAlone(benchmark::State& state) {
         for (auto& e : pending) {
             if (e.type == "heartbeat") continue;
             const auto& payload = *e.payload();
-            auto r = road.render(e.channel, e.type, std::move(e.data), payload, std::chrono::system_clock::now(),
-                                 profile);
+            auto r =
+                road.render(e.channel, e.type, std::move(e.data), payload, std::chrono::system_clock::now(), profile);
             benchmark::DoNotOptimize(r);
         }
         events += batch;
@@ -130,8 +130,8 @@ void BM_View(benchmark::State& state) {
         std::string screen = tarnel::screens::View(m);
         benchmark::DoNotOptimize(screen.data());
     }
-    state.SetLabel(std::string(profile == Profile::none ? "plain" : "256 colours") + ", filter \"" + filter +
-                   "\", " + std::to_string(visible) + " of " + std::to_string(m.events.size()) + " visible");
+    state.SetLabel(std::string(profile == Profile::none ? "plain" : "256 colours") + ", filter \"" + filter + "\", " +
+                   std::to_string(visible) + " of " + std::to_string(m.events.size()) + " visible");
 }
 BENCHMARK(BM_View)
     ->ArgsProduct({{int(Profile::none), int(Profile::ansi256)}, {0, 1, 2, 3}})

@@ -21,6 +21,7 @@ struct Sample {
 };
 
 // Payloads shaped like the feed's own.
+// clang-format off
 constexpr Sample samples[] = {
     {"swaps", "update",
      R"({"tx_id":"9F3A1C2B7D5E4F60A1B2C3D4E5F60718293A4B5C6D7E8F90A1B2C3D4E5F60718","source_asset":"BTC.BTC",)"
@@ -37,6 +38,7 @@ constexpr Sample samples[] = {
     {"mimir", "set", R"({"key":"HALTCHAINGLOBAL","value":0})"},
     {"blocks", "new", R"({"height":19876543,"hash":"ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789"})"},
 };
+// clang-format on
 
 void BM_Render(benchmark::State& state) {
     const Sample& sample = samples[state.range(0)];

@@ -26,7 +26,8 @@ constexpr int width = 160, height = 50;
 std::vector<std::string> rows(int generation) {
     std::vector<std::string> out;
     for (int r = 0; r < height; ++r) {
-        out.push_back("\x1b[38;5;243m12:00:" + std::to_string(10 + r) + "\x1b[0m \x1b[38;5;110mswaps  \x1b[0m update   " +
+        out.push_back("\x1b[38;5;243m12:00:" + std::to_string(10 + r) +
+                      "\x1b[0m \x1b[38;5;110mswaps  \x1b[0m update   " +
                       "BTC.BTC -> ETH.USDC 1.5 in 0 out height 19876543 swap " + std::to_string(generation) +
                       std::string(120, '.') + " \xE7\x95\x8C");
     }
@@ -61,7 +62,8 @@ void BM_Frame(benchmark::State& state) {
         if (changed > 0) i ^= 1;
     }
     state.SetItemsProcessed(state.iterations());
-    state.counters["bytes/frame"] = benchmark::Counter(static_cast<double>(bytes) / static_cast<double>(state.iterations()));
+    state.counters["bytes/frame"] =
+        benchmark::Counter(static_cast<double>(bytes) / static_cast<double>(state.iterations()));
     state.SetLabel(changed == 0 ? "unchanged" : changed == 1 ? "one row changed" : "all rows changed");
 }
 BENCHMARK(BM_Frame)->Arg(0)->Arg(1)->Arg(height);

@@ -27,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::size_t end = ws::findHeadEnd(bytes);
     const std::size_t lf = bytes.find("\n\n"), crlf = bytes.find("\n\r\n");
-    const std::size_t first = std::min(lf == std::string::npos ? lf : lf + 2, crlf == std::string::npos ? crlf : crlf + 3);
+    const std::size_t first =
+        std::min(lf == std::string::npos ? lf : lf + 2, crlf == std::string::npos ? crlf : crlf + 3);
     FUZZ_CHECK(end == first, bytes);
     if (end == std::string::npos) return 0;
 

@@ -87,7 +87,8 @@ void checkWrap(std::string_view text, std::int64_t limit) {
     std::vector<std::string_view> lines;
     for (std::size_t start = 0;;) {
         const std::size_t nl = wrapped.find('\n', start);
-        lines.push_back(std::string_view(wrapped).substr(start, nl == std::string::npos ? std::string::npos : nl - start));
+        lines.push_back(
+            std::string_view(wrapped).substr(start, nl == std::string::npos ? std::string::npos : nl - start));
         if (nl == std::string::npos) break;
         start = nl + 1;
     }

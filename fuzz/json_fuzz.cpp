@@ -38,9 +38,7 @@ std::optional<std::string> reference(std::string_view s) {
         while (i < s.size() && s[i] >= '0' && s[i] <= '9') out += s[i++];
         return i > from;
     };
-    const auto hex = [](char c) {
-        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-    };
+    const auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); };
     const auto string = [&] {
         out += s[i++];  // the opening quote
         while (i < s.size()) {
@@ -253,15 +251,17 @@ struct Fields {
     json::Record record() {
         json::Record r;
         r.field("tx_id", str).field("count", count).field("ok", flag).field("data", raw).field("name", text);
+        // clang-format off
         r.field("any", any).field("\xC3\xBCnic\xC3\xB8" "de", unicode).field("kind", kelvin);
+        // clang-format on
         return r;
     }
 
     // Text views into different documents compare by their text.
     bool operator==(const Fields& o) const {
         return str == o.str && count == o.count && flag == o.flag && raw.bytes == o.raw.bytes &&
-               text.view == o.text.view && any.kind == o.any.kind && any.raw == o.any.raw &&
-               unicode == o.unicode && kelvin == o.kelvin;
+               text.view == o.text.view && any.kind == o.any.kind && any.raw == o.any.raw && unicode == o.unicode &&
+               kelvin == o.kelvin;
     }
 };
 

@@ -43,6 +43,7 @@
 namespace tarnel::fuzz {
 namespace {
 
+// clang-format off
 constexpr std::array<std::string_view, 9> channels = {
     "swaps", "pools", "inbound", "mempool", "mimir", "blocks", "", "mimir\x1b[2J", "\xC2\x9B" "1m"};
 constexpr std::array<std::string_view, 10> types = {
@@ -67,6 +68,7 @@ struct Clock {
     std::chrono::system_clock::time_point wall = std::chrono::system_clock::time_point{} + std::chrono::hours(470000);
     std::chrono::steady_clock::time_point steady = std::chrono::steady_clock::time_point{} + std::chrono::hours(5);
 };
+// clang-format on
 
 FUZZ_UNTRACED void checkView(const monitor::model& m) {
     const std::string view = screens::View(m);
@@ -135,70 +137,61 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         checkFiltered(m);
     };
 
-    const auto typed = [&](std::string key) {
-        step(tui::KeyMsg{std::move(key)});
-    };
+    const auto typed = [&](std::string key) { step(tui::KeyMsg{std::move(key)}); };
 
     int events = 0;
     for (int steps = 0; steps < 64 && !in.empty(); ++steps) {
         switch (in.byte() % 11) {
-        case 0: {
-            const std::string_view channel = pick(in, channels), type = pick(in, types);
-            step(feed::eventMsg{std::string(channel), std::string(type), std::string(in.longText())});
-            ++events;
-            break;
-        }
-        case 1:
-            step(tui::KeyMsg{std::string(keyNames[in.byte() % keyNames.size()])});
-            break;
-        case 2:
-            // Bytes as a terminal sends them, decoded as the framework does.
-            keys.clear();
-            decoder.feed(in.text(), keys);
-            for (std::string& k : keys) typed(std::move(k));
-            break;
-        case 3:
-            keys.clear();
-            decoder.flush(keys);
-            for (std::string& k : keys) typed(std::move(k));
-            break;
-        case 4: {
-            // Up to 255 columns but 63 rows: every row is drawn and checked
-            // after every step, and more rows would find nothing new.
-            const int width = in.byte(), height = in.byte() % 64;
-            step(tui::WindowSizeMsg{width, height});
-            break;
-        }
-        case 5:
-            clock.wall += std::chrono::seconds(in.byte());
-            clock.steady += std::chrono::milliseconds(in.byte() * 997);
-            step(feed::tickMsg{clock.wall});
-            break;
-        case 6:
-            step(feed::connectedMsg{});
-            break;
-        case 7:
-            step(feed::disconnectedMsg{});
-            break;
-        case 8:
-            // A dial error: server text in it comes quoted.
-            step(feed::errMsg{"failed to WebSocket dial: " + text::quote(in.text())});
-            break;
-        case 9:
-            step(feed::reconnectMsg{});
-            break;
-        default: {
-            // A burst of one event, to fill and trim the list.
-            const int n = in.byte() * 8;
-            const std::string_view channel = pick(in, channels), type = pick(in, types);
-            const std::string payload(in.longText());
-            for (int i = 0; i < n && events < 2100; ++i, ++events) {
-                auto [next, cmd] = std::move(m).Update(feed::eventMsg{std::string(channel), std::string(type), payload});
-                m = std::move(next);
+            case 0: {
+                const std::string_view channel = pick(in, channels), type = pick(in, types);
+                step(feed::eventMsg{std::string(channel), std::string(type), std::string(in.longText())});
+                ++events;
+                break;
             }
-            checkView(m);
-            checkFiltered(m);
-        }
+            case 1: step(tui::KeyMsg{std::string(keyNames[in.byte() % keyNames.size()])}); break;
+            case 2:
+                // Bytes as a terminal sends them, decoded as the framework does.
+                keys.clear();
+                decoder.feed(in.text(), keys);
+                for (std::string& k : keys) typed(std::move(k));
+                break;
+            case 3:
+                keys.clear();
+                decoder.flush(keys);
+                for (std::string& k : keys) typed(std::move(k));
+                break;
+            case 4: {
+                // Up to 255 columns but 63 rows: every row is drawn and checked
+                // after every step, and more rows would find nothing new.
+                const int width = in.byte(), height = in.byte() % 64;
+                step(tui::WindowSizeMsg{width, height});
+                break;
+            }
+            case 5:
+                clock.wall += std::chrono::seconds(in.byte());
+                clock.steady += std::chrono::milliseconds(in.byte() * 997);
+                step(feed::tickMsg{clock.wall});
+                break;
+            case 6: step(feed::connectedMsg{}); break;
+            case 7: step(feed::disconnectedMsg{}); break;
+            case 8:
+                // A dial error: server text in it comes quoted.
+                step(feed::errMsg{"failed to WebSocket dial: " + text::quote(in.text())});
+                break;
+            case 9: step(feed::reconnectMsg{}); break;
+            default: {
+                // A burst of one event, to fill and trim the list.
+                const int n = in.byte() * 8;
+                const std::string_view channel = pick(in, channels), type = pick(in, types);
+                const std::string payload(in.longText());
+                for (int i = 0; i < n && events < 2100; ++i, ++events) {
+                    auto [next, cmd] =
+                        std::move(m).Update(feed::eventMsg{std::string(channel), std::string(type), payload});
+                    m = std::move(next);
+                }
+                checkView(m);
+                checkFiltered(m);
+            }
         }
     }
     return 0;

@@ -20,8 +20,8 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
-#include <string>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "lib/json/record.hpp"
@@ -33,12 +33,14 @@
 namespace tarnel::fuzz {
 namespace {
 
+// clang-format off
 constexpr std::array<std::string_view, 11> channels = {
     "swaps", "pools", "inbound", "mempool", "mimir", "blocks", "", "mempool tx", "mimir\x1b[2J", "\xC2\x9B" "7m",
     "sw\xE2\x80\xAE" "aps"};
 constexpr std::array<std::string_view, 12> types = {
     "new", "complete", "snapshot", "update", "new_tx", "set", "remove", "heartbeat", "", "upd\tate", "\x1b]0;x\a",
     "\xF0\x9F\x98\x80"};
+// clang-format on
 
 std::string_view pick(Input& in, std::span<const std::string_view> table) {
     const std::uint8_t b = in.byte();
@@ -70,8 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Input in(data, size);
     std::string_view channel = pick(in, channels);
     const std::string_view type = pick(in, types);
-    const auto now = std::chrono::system_clock::time_point{} +
-                     std::chrono::seconds(static_cast<std::int8_t>(in.byte()) * 1000003LL);
+    const auto now =
+        std::chrono::system_clock::time_point{} + std::chrono::seconds(static_cast<std::int8_t>(in.byte()) * 1000003LL);
     std::string payload(in.rest());
     if (channel == "mempool tx") {
         channel = "mempool";
@@ -87,8 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const render::rendered none = plain.render(channel, type, std::string(payload), alone, now, style::Profile::none);
     const render::rendered ansi = colour.render(channel, type, std::string(payload), alone, now, profile);
 
-    FUZZ_CHECK(findControl(none.line) == std::string::npos && none.line.find('\x1b') == std::string::npos,
-               none.line);
+    FUZZ_CHECK(findControl(none.line) == std::string::npos && none.line.find('\x1b') == std::string::npos, none.line);
     FUZZ_CHECK(findForeignControl(ansi.line) == std::string::npos, ansi.line);
     FUZZ_CHECK(stripSgr(ansi.line) == none.line, ansi.line);
     FUZZ_CHECK(none.line.substr(0, 9) == clockOf(now) + " ", none.line);

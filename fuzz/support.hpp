@@ -34,8 +34,8 @@ namespace tarnel::fuzz {
     std::abort();
 }
 
-#define FUZZ_CHECK(cond, ...) \
-    do {                      \
+#define FUZZ_CHECK(cond, ...)                                                                 \
+    do {                                                                                      \
         if (!(cond)) ::tarnel::fuzz::fail("check failed: " #cond __VA_OPT__(, ) __VA_ARGS__); \
     } while (0)
 
@@ -43,8 +43,7 @@ namespace tarnel::fuzz {
 // empty texts, so a target never has to ask whether anything is left.
 class Input {
 public:
-    Input(const std::uint8_t* data, std::size_t size)
-        : bytes_(reinterpret_cast<const char*>(data), size) {}
+    Input(const std::uint8_t* data, std::size_t size) : bytes_(reinterpret_cast<const char*>(data), size) {}
 
     bool empty() const { return at_ >= bytes_.size(); }
     std::uint8_t byte() { return empty() ? 0 : static_cast<std::uint8_t>(bytes_[at_++]); }

@@ -114,9 +114,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Outcome whole = readAll(bytes, {}, negotiated, limit);
     // Against one other split: a byte at a time, or uneven pieces.
     const Outcome other =
-        split >= 0xF0 ? readAll(bytes, {1}, negotiated, limit)
-                      : readAll(bytes, {std::size_t{1} + split % 7, std::size_t{1} + split * 131u % 2000, 3},
-                                negotiated, limit);
+        split >= 0xF0
+            ? readAll(bytes, {1}, negotiated, limit)
+            : readAll(bytes, {std::size_t{1} + split % 7, std::size_t{1} + split * 131u % 2000, 3}, negotiated, limit);
     FUZZ_CHECK(other.messages == whole.messages, "split differently, other messages");
     FUZZ_CHECK(other.error == whole.error, other.error + " | " + whole.error);
     checkWritten(bytes, whole.written);

@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "app/options.hpp"
-#include "lib/sys/write.hpp"
 #include "app/interactive.hpp"
+#include "app/options.hpp"
 #include "app/raw.hpp"
 #include "feed/channels.hpp"
+#include "lib/sys/write.hpp"
 
 int main(int argc, char** argv) {
     using namespace tarnel;

@@ -43,18 +43,17 @@ Parsed parseCommandLine(const std::vector<std::string>& args, std::string& err) 
     flag::Set set;
     define(set, parsed.options);
     switch (set.parse(args)) {
-    case flag::Set::Outcome::ok:
-        break;
-    case flag::Set::Outcome::help:
-        err += usage(set);
-        parsed.exitStatus = 0;
-        break;
-    case flag::Set::Outcome::error:
-        err += set.message();
-        err += '\n';
-        err += usage(set);
-        parsed.exitStatus = 2;
-        break;
+        case flag::Set::Outcome::ok: break;
+        case flag::Set::Outcome::help:
+            err += usage(set);
+            parsed.exitStatus = 0;
+            break;
+        case flag::Set::Outcome::error:
+            err += set.message();
+            err += '\n';
+            err += usage(set);
+            parsed.exitStatus = 2;
+            break;
     }
     return parsed;
 }

@@ -4,11 +4,11 @@
 #include <string>
 
 #include "app/fatal.hpp"
-#include "lib/sys/write.hpp"
-#include "lib/sys/signal_task.hpp"
 #include "feed/dial.hpp"
 #include "feed/event.hpp"
 #include "lib/style/style.hpp"
+#include "lib/sys/signal_task.hpp"
+#include "lib/sys/write.hpp"
 #include "render/road.hpp"
 
 namespace tarnel::app {

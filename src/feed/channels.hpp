@@ -12,8 +12,7 @@
 namespace tarnel::feed {
 
 // Subscription, display and the digit keys always follow this order.
-inline constexpr std::array<std::string_view, 5> knownChannels = {"swaps", "pools", "inbound", "mempool",
-                                                                   "mimir"};
+inline constexpr std::array<std::string_view, 5> knownChannels = {"swaps", "pools", "inbound", "mempool", "mimir"};
 
 // Channel name to enabled flag; a name without an entry counts as disabled.
 using ChannelSet = std::map<std::string, bool, std::less<>>;

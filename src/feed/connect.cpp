@@ -139,8 +139,7 @@ tui::Cmd tick() {
 }
 
 tui::Cmd reconnectLater(ConnectId lost) {
-    return tui::Cmd::after(reconnectDelay,
-                           [lost](tui::Cmd::Wall::time_point) { return tui::Msg{reconnectMsg{lost}}; });
+    return tui::Cmd::after(reconnectDelay, [lost](tui::Cmd::Wall::time_point) { return tui::Msg{reconnectMsg{lost}}; });
 }
 
 }  // namespace tarnel::feed

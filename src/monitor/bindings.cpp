@@ -160,12 +160,8 @@ constexpr std::array bindings = {
 };
 
 constexpr std::array hint = {
-    HintPiece{{"?"}, "help"},
-    HintPiece{{"/"}, "filter"},
-    HintPiece{{"p"}, "pause"},
-    HintPiece{{"c"}, "clear"},
-    HintPiece{{"j", "k"}, "scroll"},
-    HintPiece{{"enter"}, "detail"},
+    HintPiece{{"?"}, "help"},  HintPiece{{"/"}, "filter"},      HintPiece{{"p"}, "pause"},
+    HintPiece{{"c"}, "clear"}, HintPiece{{"j", "k"}, "scroll"}, HintPiece{{"enter"}, "detail"},
     HintPiece{{"q"}, "quit"},
 };
 

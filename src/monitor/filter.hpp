@@ -18,8 +18,7 @@ namespace tarnel::monitor {
 class Visible {
 public:
     explicit Visible(std::span<const tarnel::render::rendered> all) : all_(all), whole_(true) {}
-    explicit Visible(std::vector<const tarnel::render::rendered*> picked)
-        : picked_(std::move(picked)), whole_(false) {}
+    explicit Visible(std::vector<const tarnel::render::rendered*> picked) : picked_(std::move(picked)), whole_(false) {}
 
     std::size_t size() const { return whole_ ? all_.size() : picked_.size(); }
     bool empty() const { return size() == 0; }

@@ -39,9 +39,7 @@ inline constexpr std::size_t maxChannelName = 256;
 // clock is set. Tests put fixed readings here.
 struct Clocks {
     std::function<std::chrono::system_clock::time_point()> wall = [] { return std::chrono::system_clock::now(); };
-    std::function<std::chrono::steady_clock::time_point()> steady = [] {
-        return std::chrono::steady_clock::now();
-    };
+    std::function<std::chrono::steady_clock::time_point()> steady = [] { return std::chrono::steady_clock::now(); };
 };
 
 struct model {

@@ -159,7 +159,8 @@ std::string_view detailOf(std::string_view r, std::uint32_t has, bool proto, boo
     // Every contract form holds a dash.
     if (r.size() < 6 || proto || r.front() == '/' || msg || ((has & hasDash) && looksLikeContract(r))) return {};
     if (addressFirsts[static_cast<unsigned char>(r.front())] &&
-        std::any_of(addressPrefixes.begin(), addressPrefixes.end(), [&](std::string_view p) { return r.starts_with(p); }))
+        std::any_of(addressPrefixes.begin(), addressPrefixes.end(),
+                    [&](std::string_view p) { return r.starts_with(p); }))
         return r;
     if (r.front() == '{') {
         compacted = compactJSON(r);

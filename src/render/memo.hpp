@@ -12,14 +12,15 @@
 namespace tarnel::render {
 
 // Words of the encoding itself; never a memo, a detail or a word.
-inline constexpr std::array<std::string_view, 11> protoWords = {
-    "PubKey", "secp256k1", "ethsecp256k1", "ed25519", "multisig", "SignDoc",
-    "AuthInfo", "TxBody", "SignerInfo", "ModeInfo", "CompactBitArray"};
+inline constexpr std::array<std::string_view, 11> protoWords = {"PubKey",     "secp256k1", "ethsecp256k1",   "ed25519",
+                                                                "multisig",   "SignDoc",   "AuthInfo",       "TxBody",
+                                                                "SignerInfo", "ModeInfo",  "CompactBitArray"};
 
 // How a network memo begins (compared without regard to case).
 inline constexpr std::array<std::string_view, 23> memoPrefixes = {
-    "=:", "+:", "-:", "s=:", "~:", "SWAP:", "ADD:", "WITHDRAW:", "WD:", "LOAN+:", "LOAN-:", "TRADE+:",
-    "TRADE-:", "DONATE:", "BOND:", "UNBOND:", "LEAVE", "NOOP", "MIGRATE", "OUT:", "REFUND:", "$+:", "$-:"};
+    "=:",    "+:",     "-:",      "s=:",     "~:",      "SWAP:",   "ADD:",  "WITHDRAW:",
+    "WD:",   "LOAN+:", "LOAN-:",  "TRADE+:", "TRADE-:", "DONATE:", "BOND:", "UNBOND:",
+    "LEAVE", "NOOP",   "MIGRATE", "OUT:",    "REFUND:", "$+:",     "$-:"};
 
 inline constexpr std::array<std::string_view, 5> addressPrefixes = {"thor", "bc1", "0x", "bnb", "cosmos"};
 

@@ -32,18 +32,16 @@ const char* utcClock(std::chrono::system_clock::time_point now) {
     if (secs != shown) {
         shown = secs;
         const char fresh[clockWidth] = {
-            static_cast<char>('0' + secs / 36000),     static_cast<char>('0' + secs / 3600 % 10), ':',
-            static_cast<char>('0' + secs / 600 % 6),   static_cast<char>('0' + secs / 60 % 10),   ':',
-            static_cast<char>('0' + secs % 60 / 10),   static_cast<char>('0' + secs % 10)};
+            static_cast<char>('0' + secs / 36000),   static_cast<char>('0' + secs / 3600 % 10), ':',
+            static_cast<char>('0' + secs / 600 % 6), static_cast<char>('0' + secs / 60 % 10),   ':',
+            static_cast<char>('0' + secs % 60 / 10), static_cast<char>('0' + secs % 10)};
         std::memcpy(text, fresh, sizeof text);
     }
     return text;
 }
 
 const style::Style& typeStyle(std::string_view type) {
-    return type == "new" || type == "new_tx" || type == "complete" ? goodStyle
-           : type == "remove"                                       ? badStyle
-                                                                    : dimStyle;
+    return type == "new" || type == "new_tx" || type == "complete" ? goodStyle : type == "remove" ? badStyle : dimStyle;
 }
 
 std::string_view shownType(std::string_view type) { return type == "new_tx" ? "new" : type; }

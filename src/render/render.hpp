@@ -24,12 +24,12 @@ struct Match {
 // for the match remembered beside its line: a copy takes it along with the
 // line it answers for, and a record assigned anew starts without one.
 struct rendered {
-    std::string channel;  // the envelope's channel, exactly as received
-    std::string typ;      // the envelope's type, exactly as received
-    std::string line;     // the styled display line, no newline
+    std::string channel;                       // the envelope's channel, exactly as received
+    std::string typ;                           // the envelope's type, exactly as received
+    std::string line;                          // the styled display line, no newline
     std::chrono::system_clock::time_point ts;  // local clock when rendered
     bool noisy = false;
-    std::string raw;      // the payload bytes, exactly as received
+    std::string raw;  // the payload bytes, exactly as received
     mutable Match match;
 };
 

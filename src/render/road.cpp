@@ -11,8 +11,8 @@ const json::Scanned& Road::scan(std::string_view payload) {
 
 void Road::prefill(const json::Scanned& data) { prefillSwapPairs(swapPairs, data); }
 
-rendered Road::render(std::string_view channel, std::string_view type, std::string&& payload,
-                      const json::Scanned& data, std::chrono::system_clock::time_point now, style::Profile profile) {
+rendered Road::render(std::string_view channel, std::string_view type, std::string&& payload, const json::Scanned& data,
+                      std::chrono::system_clock::time_point now, style::Profile profile) {
     rendered r;
     r.ts = now;
     // Copied out of the room at its exact size, in one allocation; the room

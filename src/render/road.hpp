@@ -59,8 +59,8 @@ public:
     // The same event as the record the monitor keeps: the line at its size,
     // the payload's bytes (which `data` scanned) moved in once the line is
     // made, since moving a short string moves its bytes.
-    rendered render(std::string_view channel, std::string_view type, std::string&& payload,
-                    const json::Scanned& data, std::chrono::system_clock::time_point now, style::Profile profile);
+    rendered render(std::string_view channel, std::string_view type, std::string&& payload, const json::Scanned& data,
+                    std::chrono::system_clock::time_point now, style::Profile profile);
 
 private:
     void prefill(const json::Scanned& data);

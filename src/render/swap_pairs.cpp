@@ -16,9 +16,9 @@ std::uint64_t processSeed() {
     static const std::uint64_t seed = [] {
         // The clock and an address stand in on a system without a source
         // of random numbers, where random_device throws.
-        std::uint64_t fallback = static_cast<std::uint64_t>(
-                                     std::chrono::steady_clock::now().time_since_epoch().count()) ^
-                                 reinterpret_cast<std::uintptr_t>(&fallback);
+        std::uint64_t fallback =
+            static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+            reinterpret_cast<std::uintptr_t>(&fallback);
         try {
             std::random_device device;
             return (std::uint64_t{device()} << 32) ^ device();

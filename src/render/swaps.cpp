@@ -1,7 +1,7 @@
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <optional>
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -170,8 +170,7 @@ void prefillSwapPairs(SwapPairs& swapPairs, const json::Scanned& data) {
         entries.push_back(std::move(e));
     }
     for (const Entry& e : entries) {
-        if (!e.txId.empty() && !e.sourceAsset.empty())
-            swapPairs.set(e.txId, pairText(e.sourceAsset, e.targetAsset));
+        if (!e.txId.empty() && !e.sourceAsset.empty()) swapPairs.set(e.txId, pairText(e.sourceAsset, e.targetAsset));
     }
 }
 

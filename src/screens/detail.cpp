@@ -5,8 +5,8 @@
 #include "lib/text/controls.hpp"
 #include "lib/tui/fit.hpp"
 #include "render/styles.hpp"
-#include "screens/pane_text.hpp"
 #include "screens/columns.hpp"
+#include "screens/pane_text.hpp"
 
 namespace tarnel::screens {
 

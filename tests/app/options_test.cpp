@@ -91,8 +91,10 @@ TEST(Fatal, LineCarriesLocalDateAndTime) {
 TEST(Fatal, MessageCannotCarryControlSequences) {
     setenv("TZ", "UTC0", 1);
     tzset();
+    // clang-format off
     EXPECT_EQ(fatalLine(1765776594, "failed: ws://[::1%25\xc2\x9b" "2J]:9/x\r\nFAKE\x1b[2J"),
               "2025/12/15 05:29:54 failed: ws://[::1%25\xef\xbf\xbd" "2J]:9/x  FAKE\xef\xbf\xbd[2J\n");
+    // clang-format on
     unsetenv("TZ");
     tzset();
 }

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "feed/channels.hpp"
-#include "feed/dial.hpp"
 #include "feed/connect.hpp"
+#include "feed/dial.hpp"
 #include "feed/event.hpp"
 #include "lib/json/value.hpp"
 #include "support/envelope.hpp"
@@ -45,6 +45,7 @@ TEST(Channels, SubscriptionFollowsKnownOrderAndIgnoresTheRest) {
 }
 
 TEST(Event, DecodesTheEnvelope) {
+    // clang-format off
     struct Case {
         std::string message;
         bool ok;
@@ -78,6 +79,7 @@ TEST(Event, DecodesTheEnvelope) {
         {R"({"channel":"swaps"}{})", false, {}},
         {R"({"channel":"swaps")", false, {}},
     };
+    // clang-format on
     event e;  // one for all of them, as a reader keeps it
     for (const auto& c : cases) {
         ASSERT_EQ(decodeEvent(c.message, e), c.ok) << c.message;
@@ -115,7 +117,8 @@ TEST(Event, APayloadNestsOneLevelLessThanTheMessage) {
             const auto e = tarnel::testing::decodeEnvelope(message);
             EXPECT_EQ(e.has_value(), ok) << l.what << ", " << payload.substr(0, 8) << " of " << payload.size();
             event v;
-            EXPECT_EQ(decodeEvent(message, v), ok) << l.what << ", " << payload.substr(0, 8) << " of " << payload.size();
+            EXPECT_EQ(decodeEvent(message, v), ok)
+                << l.what << ", " << payload.substr(0, 8) << " of " << payload.size();
             if (e) {
                 EXPECT_EQ(e->Data, payload) << l.what;
             }
@@ -125,11 +128,11 @@ TEST(Event, APayloadNestsOneLevelLessThanTheMessage) {
 
 TEST(Event, TheViewDecodesAlikeAndBorrowsThePayload) {
     event v;
-    for (const std::string message : {R"({"channel":"pools","type":"update","data": {"a":1} })",
-                                      R"({"DATA":[1,"x"],"channel":"mempool"})", R"({"data":null})",
-                                      R"({"channel":"swaps"})", "null", R"({"channel":7,"data":{}})",
-                                      R"({"channel":"swaps","type":"update","data":{"a":1,"b":[2,{"c":3}]}})",
-                                      R"({"channel":"swaps","type":"update","data":{"a":1},"data":{"b":2}})"}) {
+    for (const std::string message :
+         {R"({"channel":"pools","type":"update","data": {"a":1} })", R"({"DATA":[1,"x"],"channel":"mempool"})",
+          R"({"data":null})", R"({"channel":"swaps"})", "null", R"({"channel":7,"data":{}})",
+          R"({"channel":"swaps","type":"update","data":{"a":1,"b":[2,{"c":3}]}})",
+          R"({"channel":"swaps","type":"update","data":{"a":1},"data":{"b":2}})"}) {
         // One view for all of them, as a reader keeps it.
         const auto e = tarnel::testing::decodeEnvelope(message);
         ASSERT_EQ(decodeEvent(message, v), e.has_value()) << message;
@@ -161,10 +164,10 @@ TEST(Event, TheViewDecodesAlikeAndBorrowsThePayload) {
 // since moved them. The loop then scans nothing again.
 TEST(Event, AMessageCarriesItsPayloadsScanToTheLoop) {
     event v;
-    for (const std::string message : {R"({"channel":"pools","type":"update","data":{"a":1,"b":[2]}})",
-                                      R"({"channel":"x","type":"y","data":{}})",
-                                      R"({"type":"t","data": [1, {"k":"a value past a short string"}] })",
-                                      R"({"channel":"swaps","type":"heartbeat"})"}) {
+    for (const std::string message :
+         {R"({"channel":"pools","type":"update","data":{"a":1,"b":[2]}})", R"({"channel":"x","type":"y","data":{}})",
+          R"({"type":"t","data": [1, {"k":"a value past a short string"}] })",
+          R"({"channel":"swaps","type":"heartbeat"})"}) {
         ASSERT_TRUE(decodeEvent(message, v)) << message;
         std::string read = message;  // the reader's buffer
         ASSERT_TRUE(decodeEvent(read, v));

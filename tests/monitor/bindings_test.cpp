@@ -33,9 +33,9 @@ TEST(Bindings, EveryNormalKeyIsBoundOnce) {
     const std::vector<std::string> names = boundNames();
     const std::set<std::string> once(names.begin(), names.end());
     EXPECT_EQ(once.size(), names.size());
-    const std::set<std::string> normalKeys = {"q", "ctrl+c", "?", "/", "p", " ", "n", "z", "c",
-                                              "1", "2", "3", "4", "5", "a", "esc", "enter",
-                                              "k", "up", "j", "down", "G", "h", "left", "l", "right"};
+    const std::set<std::string> normalKeys = {"q",  "ctrl+c", "?",    "/", "p", " ",    "n",   "z",     "c",
+                                              "1",  "2",      "3",    "4", "5", "a",    "esc", "enter", "k",
+                                              "up", "j",      "down", "G", "h", "left", "l",   "right"};
     EXPECT_EQ(once, normalKeys);
     for (const std::string& name : names) {
         const Binding* b = findBinding(name);
@@ -74,16 +74,16 @@ std::ostream& operator<<(std::ostream& os, const Seen& s) {
        << s.showHelp << ", channels";
     for (const auto& [name, on] : s.channels) os << ' ' << name << '=' << on;
     return os << ", saved " << s.prevChannels.has_value() << ", focused " << s.focused << ", showDetail "
-              << s.showDetail << ", detailIdx " << s.detailIdx << ", detailScroll " << s.detailScroll
-              << ", newBelow " << s.newBelow << ", paused " << s.paused << ", hideNoisyTx " << s.hideNoisyTx
-              << ", compress " << s.compress << ", events " << s.events << ", connect " << s.currentConnect
-              << ", cmd " << static_cast<int>(s.cmd) << "}";
+              << s.showDetail << ", detailIdx " << s.detailIdx << ", detailScroll " << s.detailScroll << ", newBelow "
+              << s.newBelow << ", paused " << s.paused << ", hideNoisyTx " << s.hideNoisyTx << ", compress "
+              << s.compress << ", events " << s.events << ", connect " << s.currentConnect << ", cmd "
+              << static_cast<int>(s.cmd) << "}";
 }
 
 Seen seen(const model& m, const tui::Cmd& cmd) {
-    return {m.editing, m.filter, m.offset, m.showHelp, m.channels, m.prevChannels,
-            m.focused, m.showDetail, m.detailIdx, m.detailScroll, m.newBelow, m.paused,
-            m.hideNoisyTx, m.compress, m.events.size(), m.currentConnect, cmd.kind()};
+    return {m.editing,     m.filter,     m.offset,        m.showHelp,       m.channels, m.prevChannels,
+            m.focused,     m.showDetail, m.detailIdx,     m.detailScroll,   m.newBelow, m.paused,
+            m.hideNoisyTx, m.compress,   m.events.size(), m.currentConnect, cmd.kind()};
 }
 
 // Records in which every binding does something: the pane closed with the

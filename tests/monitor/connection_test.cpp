@@ -65,6 +65,7 @@ TEST(Connection, EachMessageChangesItsFields) {
         Kind cmd;
         milliseconds delay;
     };
+    // clang-format off
     const Case cases[] = {
         {"a failed dial is shown and leaves the connection flag", true, std::nullopt,
          feed::errMsg{"dial tcp: connection refused"}, true, "dial tcp: connection refused", Kind::none, {}},
@@ -78,6 +79,7 @@ TEST(Connection, EachMessageChangesItsFields) {
          feed::reconnectMsg{}, false, std::nullopt, Kind::task, {}},
         {"a tick arms the next tick", true, "x", feed::tickMsg{wallNow}, true, "x", Kind::timer, seconds(1)},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         model m = makeModel();
@@ -145,6 +147,7 @@ TEST(Connection, OnlyTheCurrentConnectsLossAndWaitCount) {
         feed::ConnectId currentAfter;
     };
     // The record's current connect is number 4 in every row.
+    // clang-format off
     const Case cases[] = {
         {"the current connection's loss waits to reconnect", true, std::nullopt, feed::disconnectedMsg{4}, false,
          "disconnected, reconnecting...", Kind::timer, 4},
@@ -160,6 +163,7 @@ TEST(Connection, OnlyTheCurrentConnectsLossAndWaitCount) {
         {"a stale wait leaves a live connection alone", true, std::nullopt, feed::reconnectMsg{1}, true,
          std::nullopt, Kind::none, 4},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         model m = makeModel();

@@ -51,6 +51,7 @@ TEST(Filtered, PassesChannelNoiseAndText) {
         {"mimir", "mimir noisy line", true},
         {"blocks", "blocks line"},
     };
+    // clang-format off
     const Case cases[] = {
         {"nothing stored, nothing filtered", {}, allFive, false, "", {}},
         {"nothing stored, filtered", {}, allFive, true, "x", {}},
@@ -102,6 +103,7 @@ TEST(Filtered, PassesChannelNoiseAndText) {
          {{"mimir", "3 match"}, {"swaps", "1 match"}, {"pools", "2 other"}, {"swaps", "0 match"}}, allFive, true,
          "match", {"3 match", "1 match", "0 match"}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         model m = makeModel();
@@ -188,6 +190,7 @@ TEST(Filtered, RememberedMatchesGiveWhatAFreshPassGives) {
         const char* name;
         std::function<void(model&)> change;
     };
+    // clang-format off
     const Case cases[] = {
         {"nothing changed", [](model&) {}},
         {"the filter changed", [](model& m) { m.filter = "pool"; }},
@@ -244,6 +247,7 @@ TEST(Filtered, RememberedMatchesGiveWhatAFreshPassGives) {
          [](model& m) { m.channels["blocks"] = true; }},
         {"noise shown", [](model& m) { m.hideNoisyTx = false; }},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         model m = makeModel();

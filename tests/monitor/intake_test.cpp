@@ -17,7 +17,9 @@ namespace {
 
 using namespace testing;
 
-std::string swapsHeight(std::string_view height) { return R"({"tx_id":"AB","last_height":)" + std::string(height) + "}"; }
+std::string swapsHeight(std::string_view height) {
+    return R"({"tx_id":"AB","last_height":)" + std::string(height) + "}";
+}
 
 TEST(Intake, CountsStoresAndTakesTheBlockHeight) {
     struct Case {
@@ -31,6 +33,7 @@ TEST(Intake, CountsStoresAndTakesTheBlockHeight) {
         std::size_t stored;
         std::int64_t newBelow;
     };
+    // clang-format off
     const Case cases[] = {
         {"a heartbeat is counted and never stored", false, 0,
          {ev("pools", "heartbeat")}, 1, {{"pools", 1}}, 0, 0, 0},
@@ -71,6 +74,7 @@ TEST(Intake, CountsStoresAndTakesTheBlockHeight) {
         {"an event of a channel not shown still counts as new below", false, 1,
          {ev("blocks", "new")}, 1, {{"blocks", 1}}, 0, 1, 1},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         model m = makeModel();
@@ -100,6 +104,7 @@ TEST(Intake, CountsOnlySoManyOtherChannelNames) {
         std::map<std::string, std::int64_t> counted;
         std::vector<std::string> absent;
     };
+    // clang-format off
     const Case cases[] = {
         {"the last name under the bound is entered, the next is not", maxOtherChannels - 1, {"last", "beyond"},
          {{"last", 1}}, {"beyond"}},
@@ -112,6 +117,7 @@ TEST(Intake, CountsOnlySoManyOtherChannelNames) {
          {{longest, 2}}, {tooLong}},
         {"a name too long is not entered even with room left", 1, {tooLong}, {{"other0", 1}}, {tooLong}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         model m = makeModel();
@@ -126,8 +132,8 @@ TEST(Intake, CountsOnlySoManyOtherChannelNames) {
         for (const auto& name : c.absent) EXPECT_FALSE(m.perChannel.contains(name)) << name.substr(0, 20);
         std::size_t others = 0;
         for (const auto& [name, count] : m.perChannel) {
-            others += std::find(feed::knownChannels.begin(), feed::knownChannels.end(), name) ==
-                      feed::knownChannels.end();
+            others +=
+                std::find(feed::knownChannels.begin(), feed::knownChannels.end(), name) == feed::knownChannels.end();
         }
         EXPECT_LE(others, maxOtherChannels);
     }
@@ -231,11 +237,10 @@ TEST(Intake, TrimNeitherMovesTheWindowNorTheSelection) {
     EXPECT_EQ(m.filtered()[0].raw, "500");
 }
 
-const std::string snapshot =
-    R"([{"tx_id":"AAA","source_asset":"BTC.BTC","target_asset":"ETH.ETH"},)"
-    R"({"tx_id":"","source_asset":"BTC.BTC","target_asset":"ETH.ETH"},)"
-    R"({"tx_id":"CCC","source_asset":"","target_asset":"ETH.ETH"},)"
-    R"({"tx_id":"DDD","source_asset":"BTC.BTC","target_asset":""}])";
+const std::string snapshot = R"([{"tx_id":"AAA","source_asset":"BTC.BTC","target_asset":"ETH.ETH"},)"
+                             R"({"tx_id":"","source_asset":"BTC.BTC","target_asset":"ETH.ETH"},)"
+                             R"({"tx_id":"CCC","source_asset":"","target_asset":"ETH.ETH"},)"
+                             R"({"tx_id":"DDD","source_asset":"BTC.BTC","target_asset":""}])";
 
 TEST(Intake, SwapsSnapshotsFillThePairMemory) {
     struct Case {

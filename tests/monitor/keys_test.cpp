@@ -34,6 +34,7 @@ TEST(Keys, OnlyOneModeSeesAKey) {
         Mode after;
         Kind cmd;  // of the last key
     };
+    // clang-format off
     const Case cases[] = {
         {"q quits", {}, {"q"}, {}, Kind::quit},
         {"ctrl+c quits", {}, {"ctrl+c"}, {}, Kind::quit},
@@ -76,6 +77,7 @@ TEST(Keys, OnlyOneModeSeesAKey) {
         {"closing the help screen leaves the window where it was", {.showHelp = true, .offset = 3}, {"x"},
          {.offset = 3}, Kind::none},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         model m = makeModel();
@@ -138,6 +140,7 @@ TEST(Keys, ScrollingAndTheSelection) {
         std::vector<std::string> keys;
         Scroll after;
     };
+    // clang-format off
     const Case cases[] = {
         {"k moves the window back, up to the oldest shown entry", 3, {}, {"k", "k", "k", "k", "k"}, {.offset = 2}},
         {"up is k", 3, {}, {"up", "up"}, {.offset = 2}},
@@ -185,6 +188,7 @@ TEST(Keys, ScrollingAndTheSelection) {
          {.showDetail = true, .detailScroll = 3}},
         {"h stops at the first line", 1, {.showDetail = true, .detailScroll = 1}, {"h", "h"}, {.showDetail = true}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         model m = withEvents(c.shown, 2);
@@ -221,6 +225,7 @@ TEST(Keys, Switches) {
         std::vector<std::string> keys;
         std::function<void(model&)> expect;
     };
+    // clang-format off
     const Case cases[] = {
         {"p pauses and resumes", {"p"}, [](model& m) { EXPECT_TRUE(m.paused); }},
         {"the space bar is p", {" ", " ", " "}, [](model& m) { EXPECT_TRUE(m.paused); }},
@@ -259,6 +264,7 @@ TEST(Keys, Switches) {
              EXPECT_FALSE(m.focused);
          }},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         model m = withEvents(4);
@@ -274,8 +280,8 @@ TEST(Keys, Switches) {
 
 TEST(Keys, ChannelFocus) {
     const feed::ChannelSet allFive = feed::parseChannelList("swaps,pools,inbound,mempool,mimir");
-    const feed::ChannelSet none = {{"swaps", false}, {"pools", false}, {"inbound", false}, {"mempool", false},
-                                   {"mimir", false}};
+    const feed::ChannelSet none = {
+        {"swaps", false}, {"pools", false}, {"inbound", false}, {"mempool", false}, {"mimir", false}};
     const auto only = [&](std::string name, feed::ChannelSet others = {}) {
         feed::ChannelSet set = none;
         set[name] = true;
@@ -289,6 +295,7 @@ TEST(Keys, ChannelFocus) {
         feed::ChannelSet channels;
         std::optional<feed::ChannelSet> saved;
     };
+    // clang-format off
     const Case cases[] = {
         {"a digit shows its channel alone and saves the set", "swaps,pools,inbound,mempool,mimir", {"1"},
          only("swaps"), allFive},
@@ -319,6 +326,7 @@ TEST(Keys, ChannelFocus) {
         {"a digit while typing is a letter of the filter", "swaps,mimir", {"/", "1"},
          feed::ChannelSet{{"swaps", true}, {"mimir", true}}, std::nullopt},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         model m = makeModel(c.start);

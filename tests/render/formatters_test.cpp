@@ -6,10 +6,10 @@
 
 #include "lib/json/record.hpp"
 #include "lib/text/utf8.hpp"
-#include "render/assets.hpp"
-#include "render/columns.hpp"
-#include "render/channels.hpp"
 #include "payload_text.hpp"
+#include "render/assets.hpp"
+#include "render/channels.hpp"
+#include "render/columns.hpp"
 #include "render/hash_style.hpp"
 #include "render/render.hpp"
 #include "support/short_forms.hpp"
@@ -29,6 +29,7 @@ const std::string fffd = "\xEF\xBF\xBD";
 std::string sp(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
 
 TEST(ShortForms, AssetsAndAmounts) {
+    // clang-format off
     struct {
         const char* in;
         const char* out;
@@ -88,6 +89,7 @@ TEST(HashStyle, WorkedColours) {
         }
         return style::Style().foreground(hashPalette[h % hashPalette.size()]);
     };
+    // clang-format on
     for (std::size_t n = 0; n <= 24; ++n) {
         std::string ascii;
         for (std::size_t i = 0; i < n; ++i) ascii += static_cast<char>('0' + (i * 7) % 43);
@@ -150,6 +152,7 @@ TEST(Inbound, Bodies) {
 }
 
 TEST(Mimir, BodiesAndNoise) {
+    // clang-format off
     struct {
         const char* name;
         std::string payload;
@@ -170,6 +173,7 @@ TEST(Mimir, BodiesAndNoise) {
          std::string(40, 'K') + " " + std::string(59, 'v'), false},
         {"controls in raw text are scrubbed", "\x1b[2J", fffd + "[2J", false},
     };
+    // clang-format on
     for (const auto& c : cases) {
         bool noisy = !c.noisy;
         EXPECT_EQ(mimirBody("set", c.payload, noisy), c.body) << c.name;
@@ -184,12 +188,15 @@ std::string swap(const std::string& members) { return R"({"tx_id":")" + swapId +
 
 TEST(Swaps, WorkedBodies) {
     SwapPairs pairs;
-    EXPECT_EQ(swapsBody(pairs, "new", swap(R"(,"source_asset":"BTC.BTC","target_asset":"ETH.USDC-0X1234ABCD","deposit":"50000000")"),
+    EXPECT_EQ(swapsBody(pairs, "new",
+                        swap(R"(,"source_asset":"BTC.BTC","target_asset":"ETH.USDC-0X1234ABCD","deposit":"50000000")"),
                         Profile::none),
               id + "  BTC -> USDC" + sp(9) + "  deposit=0.50000000");
-    EXPECT_EQ(swapsBody(pairs, "progress", swap(R"(,"count":3,"quantity":10,"in":"150000000","out":"0")"), Profile::none),
-              id + "  BTC -> USDC" + sp(9) + "  in=1.50       out=0         " + "    3/10    30%");
-    EXPECT_EQ(swapsBody(pairs, "new", swap(R"(,"source_asset":"BTC.BTC","target_asset":"ETH.USDC-0X1234ABCD")"), Profile::ansi256),
+    EXPECT_EQ(
+        swapsBody(pairs, "progress", swap(R"(,"count":3,"quantity":10,"in":"150000000","out":"0")"), Profile::none),
+        id + "  BTC -> USDC" + sp(9) + "  in=1.50       out=0         " + "    3/10    30%");
+    EXPECT_EQ(swapsBody(pairs, "new", swap(R"(,"source_asset":"BTC.BTC","target_asset":"ETH.USDC-0X1234ABCD")"),
+                        Profile::ansi256),
               "\x1b[38;5;139m" + id + "\x1b[0m  BTC -> USDC" + sp(9) + "  deposit=0");
     EXPECT_EQ(swapsBody(pairs, "complete", swap(""), Profile::ansi256),
               "\x1b[38;5;139m" + id + "\x1b[0m  BTC -> USDC" + sp(9) + "  \x1b[38;5;151mdone\x1b[0m");
@@ -235,8 +242,10 @@ TEST(Swaps, PairMemoryAcrossASwapsLife) {
     EXPECT_EQ(body("progress", R"(,"target_asset":"GAIA.ATOM")").substr(10, 20), "? -> ATOM" + sp(11));
 
     // Short ids: five characters whole, no id at all leaves the memory alone.
-    EXPECT_EQ(swapsBody(pairs, "new", R"({"tx_id":"ABCDE","source_asset":"X"})", Profile::none).substr(0, 7), "ABCDE  ");
-    EXPECT_EQ(swapsBody(pairs, "new", R"({"source_asset":"BTC.BTC"})", Profile::none), "  BTC -> ?" + sp(12) + "  deposit=0");
+    EXPECT_EQ(swapsBody(pairs, "new", R"({"tx_id":"ABCDE","source_asset":"X"})", Profile::none).substr(0, 7),
+              "ABCDE  ");
+    EXPECT_EQ(swapsBody(pairs, "new", R"({"source_asset":"BTC.BTC"})", Profile::none),
+              "  BTC -> ?" + sp(12) + "  deposit=0");
     EXPECT_EQ(pairs.size(), 1u);
 }
 
@@ -267,8 +276,7 @@ TEST(Mempool, BodyAndNoise) {
     EXPECT_EQ(mempoolBody("", noisy, Profile::ansi256), "\x1b[38;5;243mtx ...\x1b[0m");
     // "/types.MsgObservedTxOutVoter" and a signer address.
     const std::string tx = "ChwvdHlwZXMuTXNnT2JzZXJ2ZWRUeE91dFZvdGVyEgt0aG9yMWFiY2RlZg==";
-    EXPECT_EQ(mempoolBody(R"({"tx":")" + tx + R"("})", noisy, Profile::none),
-              "MsgObservedTxOutVoter  thor1abcdef");
+    EXPECT_EQ(mempoolBody(R"({"tx":")" + tx + R"("})", noisy, Profile::none), "MsgObservedTxOutVoter  thor1abcdef");
     EXPECT_TRUE(noisy);
 }
 
@@ -280,9 +288,9 @@ TEST(Render, EveryChannelThroughTheLine) {
         return render(road, channel, type, data, noon, Profile::none);
     };
     // The snapshot fills the road's pair memory on its way to its line.
-    EXPECT_EQ(line("swaps", "snapshot",
-                   R"([{"tx_id":"9F3A1C2B","source_asset":"BTC.BTC","target_asset":"ETH.ETH"}])").line,
-              "12:00:00 swaps    snapshot  snapshot received");
+    EXPECT_EQ(
+        line("swaps", "snapshot", R"([{"tx_id":"9F3A1C2B","source_asset":"BTC.BTC","target_asset":"ETH.ETH"}])").line,
+        "12:00:00 swaps    snapshot  snapshot received");
     EXPECT_EQ(line("swaps", "update", R"({"tx_id":"9F3A1C2B","count":1,"quantity":2})").line,
               "12:00:00 swaps    update    9F3A1C2B  BTC -> ETH" + sp(10) + "    1/2     50%");
     const auto mimir = line("mimir", "set", R"({"key":"MAXRUNESUPPLY","value":1})");
@@ -297,9 +305,11 @@ TEST(Formatters, EscapedPayloadStringsAreShownDecoded) {
                         Profile::none),
               "ABCDE  BTC -> ?" + sp(12) + "  deposit=0.00000050");
     EXPECT_EQ(pairs.get("ABCDE"), "BTC -> ?");
-    EXPECT_EQ(poolsBody("update", R"({"asset":"BTC.\u0042TC","balance_rune":"1","status":"St\u0061ged"})", Profile::none),
-              "BTC.BTC" + sp(8) + "R0.00000001" + sp(4) + " A0" + sp(13) + "  Staged");
-    EXPECT_EQ(inboundBody("update", R"({"chain":"\u0042TC","gas_rate":"1\u0032"})", Profile::none), "BTC    active  G12");
+    EXPECT_EQ(
+        poolsBody("update", R"({"asset":"BTC.\u0042TC","balance_rune":"1","status":"St\u0061ged"})", Profile::none),
+        "BTC.BTC" + sp(8) + "R0.00000001" + sp(4) + " A0" + sp(13) + "  Staged");
+    EXPECT_EQ(inboundBody("update", R"({"chain":"\u0042TC","gas_rate":"1\u0032"})", Profile::none),
+              "BTC    active  G12");
 }
 
 TEST(Formatters, APayloadFromTheEnvelopesPassRendersAsScannedAlone) {
@@ -314,7 +324,10 @@ TEST(Formatters, APayloadFromTheEnvelopesPassRendersAsScannedAlone) {
         R"({"tx":"ChwvdHlwZXMuTXNnT2JzZXJ2ZWRUeE91dFZvdGVyEgt0aG9yMWFiY2RlZg=="})",
         R"({"key":"MAXRUNESUPPLY","value":1})",
         R"({"tx":7,"asset":null})",
-        "[1,2]", R"("text")", "null", "",
+        "[1,2]",
+        R"("text")",
+        "null",
+        "",
     };
     for (const char* channel : {"swaps", "pools", "inbound", "mempool", "mimir", "other"}) {
         for (const char* type : {"new", "update", "complete", "snapshot"}) {
@@ -349,8 +362,11 @@ TEST(Formatters, FeedTextIsScrubbedEverywhere) {
     bool noisy = false;
     const std::string esc = R"(\u001b]52;c;x\u0007)";
     const std::vector<std::string> bodies = {
-        poolsBody("update", R"({"asset":")" + esc + R"(","balance_rune":")" + esc + R"(","status":")" + esc + R"("})", Profile::none),
-        swapsBody(pairs, "new", R"({"tx_id":")" + esc + R"(","source_asset":")" + esc + R"(","deposit":")" + esc + R"("})", Profile::none),
+        poolsBody("update", R"({"asset":")" + esc + R"(","balance_rune":")" + esc + R"(","status":")" + esc + R"("})",
+                  Profile::none),
+        swapsBody(pairs, "new",
+                  R"({"tx_id":")" + esc + R"(","source_asset":")" + esc + R"(","deposit":")" + esc + R"("})",
+                  Profile::none),
         swapsBody(pairs, "update", R"({"tx_id":"x","in":")" + esc + R"("})", Profile::none),
         inboundBody("update", R"({"chain":")" + esc + R"(","gas_rate":")" + esc + R"("})", Profile::none),
         mimirBody("set", "{\"key\":\"\x7f\xc2\x9b\",\"value\":1}", noisy),
@@ -359,7 +375,8 @@ TEST(Formatters, FeedTextIsScrubbedEverywhere) {
     for (const auto& b : bodies) {
         for (std::size_t i = 0; i < b.size(); ++i) {
             const auto c = static_cast<unsigned char>(b[i]);
-            EXPECT_FALSE(c < 0x20 || c == 0x7F || (c == 0xC2 && i + 1 < b.size() && (static_cast<unsigned char>(b[i + 1]) & 0xE0) == 0x80))
+            EXPECT_FALSE(c < 0x20 || c == 0x7F ||
+                         (c == 0xC2 && i + 1 < b.size() && (static_cast<unsigned char>(b[i + 1]) & 0xE0) == 0x80))
                 << b;
         }
         EXPECT_NE(b.find(fffd), std::string::npos) << b;

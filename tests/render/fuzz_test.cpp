@@ -11,11 +11,11 @@
 #include "lib/json/record.hpp"
 #include "lib/json/scanned.hpp"
 #include "lib/json/value.hpp"
+#include "payload_text.hpp"
 #include "render/channels.hpp"
 #include "render/memo.hpp"
 #include "render/render.hpp"
 #include "render/road.hpp"
-#include "payload_text.hpp"
 #include "support/text.hpp"
 
 namespace tarnel::render {
@@ -28,7 +28,9 @@ const std::vector<std::string> seeds = {
     R"({"chain":"BTC","halted":true,"gas_rate":"12","gas_rate_units":"sat","address":"bc1q","outbound_fee":false})",
     R"({"key":"MAXRUNESUPPLY","value":{"nested":[1,2,{"deep":"\ud83d\ude00"}]}})",
     R"({"tx":"CiAvdHlwZXMuTXNnRGVwb3NpdBIZKj06RVRILkVUSDoweGFiYzEyMzowLzEvMA=="})",
+    // clang-format off
     "null", "", "[]", "{}", "\"\\u001b\"", "1e999", "-0", "{\"a\":\"\xff\xfe\xc2\x9b\"}",
+    // clang-format on
 };
 
 std::string mutate(std::mt19937& rng, std::string s) {
@@ -37,17 +39,14 @@ std::string mutate(std::mt19937& rng, std::string s) {
     for (int e = 0; e < edits; ++e) {
         const std::size_t at = s.empty() ? 0 : rng() % (s.size() + 1);
         switch (rng() % 4) {
-        case 0:
-            s.insert(at, 1, alphabet[rng() % alphabet.size()]);
-            break;
-        case 1:
-            if (at < s.size()) s.erase(at, 1 + rng() % 4);
-            break;
-        case 2:
-            if (at < s.size()) s[at] = alphabet[rng() % alphabet.size()];
-            break;
-        default:
-            s = s.substr(0, at);  // truncated
+            case 0: s.insert(at, 1, alphabet[rng() % alphabet.size()]); break;
+            case 1:
+                if (at < s.size()) s.erase(at, 1 + rng() % 4);
+                break;
+            case 2:
+                if (at < s.size()) s[at] = alphabet[rng() % alphabet.size()];
+                break;
+            default: s = s.substr(0, at);  // truncated
         }
     }
     return s;
@@ -88,10 +87,12 @@ TEST(Fuzz, FormattersSurviveAnyPayload) {
     for (int i = 0; i < 20000; ++i) {
         std::string payload;
         switch (i % 4) {
+            // clang-format off
         case 0: payload = mutate(rng, seeds[rng() % seeds.size()]); break;
         case 1: payload = randomBytes(rng, rng() % 64); break;
         case 2: payload = R"({"tx":")" + text::testing::base64Encode(randomBytes(rng, rng() % 300)) + R"("})"; break;
         default: payload = seeds[rng() % seeds.size()];
+                // clang-format on
         }
         const char* channel = channels[rng() % std::size(channels)];
         const char* type = types[rng() % std::size(types)];
@@ -131,9 +132,11 @@ TEST(Fuzz, MemoDecoderSurvivesAnyTransaction) {
     for (int i = 0; i < 20000; ++i) {
         std::string bytes = randomBytes(rng, rng() % 200);
         // Sprinkle in pieces that steer the decoder down its rarer paths.
+        // clang-format off
         static const char* pieces[] = {"/types.MsgDeposit", "MsgSend", "rune", "12345", "=:", "{\"a\":{\"b\":1}}",
                                        "thor1xyz", "-0x", ".a-b", "PubKey", "{", "}", "Msg."};
         for (int k = 0; k < 3; ++k) bytes.insert(bytes.empty() ? 0 : rng() % bytes.size(), pieces[rng() % std::size(pieces)]);
+        // clang-format on
         std::string tx = text::testing::base64Encode(bytes);
         if (i % 5 == 0) tx = mutate(rng, tx);
         const std::string summary = decodeMemo(tx, style::Profile::none);

@@ -61,7 +61,8 @@ std::string referenceSummary(const std::string& tx) {
     std::string memo;
     for (const std::string& r : runs) {
         const std::string cleaned = cleanMemo(r) == r ? r : r.substr(1);
-        if ((isTCMemo(r) || isTCMemo(r.substr(1))) && cleaned.size() > memo.size()) memo = isTCMemo(r) ? r : r.substr(1);
+        if ((isTCMemo(r) || isTCMemo(r.substr(1))) && cleaned.size() > memo.size())
+            memo = isTCMemo(r) ? r : r.substr(1);
     }
     if (memo.empty() && type == "MsgDeposit") {
         for (const std::string& r : runs) {
@@ -113,11 +114,13 @@ std::string referenceSummary(const std::string& tx) {
 // and now and then by random binary.
 std::string randomTx(std::mt19937& rng) {
     static const std::vector<std::string> pieces = {
+        // clang-format off
         "/types.MsgDeposit", "/cosmos.bank.v1beta1.MsgSend", "/types.MsgObservedTxIn", "MsgSwap.x", "rune",
         "150000000", "12", "=:ETH.ETH:0xabc:0/1/0", "*SWAP:BTC.BTC:bc1q", "+:", "s=:x", "thor1abcdefgh",
         "bc1qxyzw", "0xDEADBEEF", "ETH.USDC-0X1234", ".a-b", "PubKey", "secp256k1", "hello world", "a.b.c",
         "x{\"swap\":{\"limit\":\"100\"}}yz", "{\"a\":1}", "{\"\\u0001\\u202e\\n" + std::string(40, 'n') + "\":{\"k\\t\":\"v\"}}", "{broken", "ok}{\"late\":2", "ab", "abc", "abcd", "hello:world",
         "path/to", "LOAN+:x", "~:y", "$+:z", std::string(60, 'w'), std::string(130, 'v'), "noop", "q.r.s.t.u.v"};
+    // clang-format on
     std::string bytes;
     const int n = static_cast<int>(rng() % 12);
     for (int i = 0; i < n; ++i) {

@@ -24,6 +24,7 @@ std::string txOf(const std::vector<std::string>& runs) {
 std::string pad(const std::string& type) { return type + std::string(22 - type.size(), ' ') + ' '; }
 
 TEST(DecodeMemo, WorkedSummaries) {
+    // clang-format off
     struct Case {
         const char* name;
         std::vector<std::string> runs;
@@ -54,6 +55,7 @@ TEST(DecodeMemo, WorkedSummaries) {
         {"decoded JSON names cannot break the line", {"/types.MsgX", R"({"a\nb":{"x\ty":"1\r2"}})"},
          pad("MsgX") + "a b  x y=1\\r2"},
     };
+    // clang-format on
     for (const auto& c : cases) EXPECT_EQ(decodeMemo(txOf(c.runs), style::Profile::none), c.summary) << c.name;
 }
 
@@ -104,6 +106,7 @@ TEST(DecodeMemo, DetailsAreCutBeforeTheirControlsAreScrubbed) {
 TEST(DecodeMemo, RunsEndAtEveryByteOutsidePrintableASCII) {
     // Bytes at the edges of printable ASCII, at every place in a word of
     // eight, between two words: a stop splits them, a printable byte joins.
+    // clang-format off
     struct Case {
         char byte;
         bool stops;
@@ -163,6 +166,7 @@ TEST(MemoHelpers, Tables) {
         // Decoded names are text as the feed sent it: the summary scrubs them.
         {R"({"a\nb":{"x\ty":"1\r2"}})", "a\nb  x\ty=1\\r2"},
     };
+    // clang-format on
     for (const auto& c : compacts) EXPECT_EQ(compactJSON(c.in), c.out) << c.in;
 }
 

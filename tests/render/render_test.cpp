@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "render/channels.hpp"
 #include "payload_text.hpp"
+#include "render/channels.hpp"
 
 namespace tarnel::render {
 namespace {
@@ -72,9 +72,9 @@ TEST(Render, WorkedExampleWithAndWithoutColour) {
 
     SwapPairs forColouredBody;
     const std::string colouredBody = swapsBody(forColouredBody, "new", data, Profile::ansi256);
-    EXPECT_EQ(lineOf("swaps", "new", data, Profile::ansi256),
-              "\x1b[38;5;243m12:00:00\x1b[0m \x1b[38;5;110mswaps   \x1b[0m \x1b[38;5;151mnew      \x1b[0m " +
-                  colouredBody);
+    EXPECT_EQ(
+        lineOf("swaps", "new", data, Profile::ansi256),
+        "\x1b[38;5;243m12:00:00\x1b[0m \x1b[38;5;110mswaps   \x1b[0m \x1b[38;5;151mnew      \x1b[0m " + colouredBody);
 }
 
 TEST(Render, ClockColumnIsUtcTimeOfDay) {
@@ -139,6 +139,7 @@ TEST(Render, ColumnsAndBodyChoice) {
         std::string data;
         std::string expected;  // the line after the clock column and its space
     };
+    // clang-format off
     const Case cases[] = {
         {"an unknown channel: the payload's first 80 bytes", "blocks", "update", payload200,
          "blocks   update    " + payload200.substr(0, 80)},
@@ -174,6 +175,7 @@ TEST(Render, ColumnsAndBodyChoice) {
         {"mempool", "mempool", "new_tx", R"({"tx":"AAAA"})",
          "mempool  new       " + mempoolBody(R"({"tx":"AAAA"})", noisy, Profile::none)},
     };
+    // clang-format on
     for (const Case& c : cases) {
         EXPECT_EQ(lineOf(c.channel, c.type, c.data), "12:00:00 " + c.expected) << c.what;
     }
@@ -269,6 +271,7 @@ TEST(Render, FeedTextCannotDriveTheTerminal) {
         std::string channel, type, data;
         std::string expected;  // after the clock column, without colour
     };
+    // clang-format off
     const Case cases[] = {
         {"a clipboard-writing OSC as channel name", "\x1b]52;c;aGk=\x07", "x", "",
          r + "]52;c;aGk=" + r + " x         "},
@@ -284,6 +287,7 @@ TEST(Render, FeedTextCannotDriveTheTerminal) {
         {"on a formatted channel too", "mimir", "snapshot\x1b", "{}",
          "mimir    snapshot" + r + " " + mimirBody("snapshot\x1b", "{}", noisy)},
     };
+    // clang-format on
     for (const Case& c : cases) {
         const std::string plain = lineOf(c.channel, c.type, c.data, Profile::none);
         EXPECT_EQ(plain, "12:00:00 " + c.expected) << c.what;

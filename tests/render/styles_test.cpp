@@ -13,6 +13,7 @@ TEST(Styles, SharedStylesCarryOneAttributeEach) {
         const style::Style& style;
         std::string_view expected;
     };
+    // clang-format off
     const Case cases[] = {
         {"dimStyle", dimStyle, "\x1b[38;5;243mx\x1b[0m"},
         {"boldStyle", boldStyle, "\x1b[1mx\x1b[0m"},
@@ -20,6 +21,7 @@ TEST(Styles, SharedStylesCarryOneAttributeEach) {
         {"badStyle", badStyle, "\x1b[38;5;174mx\x1b[0m"},
         {"warnStyle", warnStyle, "\x1b[38;5;186mx\x1b[0m"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         EXPECT_EQ(c.style.render("x", Profile::ansi256), c.expected) << c.name;
     }
@@ -30,10 +32,12 @@ TEST(Styles, ChannelColoursWithExactNames) {
         std::string_view channel;
         std::string_view color;
     };
+    // clang-format off
     const Case cases[] = {
         {"swaps", "110"}, {"pools", "151"}, {"inbound", "186"}, {"mempool", "174"}, {"mimir", "146"},
         {"blocks", "245"}, {"Swaps", "245"}, {"", "245"},     {"swaps ", "245"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         EXPECT_EQ(channelStyle(c.channel), style::Style().foreground(c.color)) << c.channel;
         const auto entry = channelColors.find(c.channel);

@@ -48,11 +48,12 @@ TEST(SwapPairs, SetGetRemove) {
 TEST(SwapPairs, OldestWriteLeavesFirstAndARewriteCountsAsNew) {
     struct Case {
         const char* what;
-        std::vector<std::string> writes;  // ids written in order, each with pair "p<n>"
+        std::vector<std::string> writes;   // ids written in order, each with pair "p<n>"
         std::vector<std::string> removes;  // after the writes
         std::vector<std::string> thenWrites;
         std::string expected;  // over ids a..e
     };
+    // clang-format off
     const Case cases[] = {
         {"under the cap nothing leaves", {"a", "b", "c"}, {}, {}, "a=p0 b=p1 c=p2 d=- e=-"},
         {"one past the cap drops the oldest", {"a", "b", "c", "d"}, {}, {}, "a=- b=p1 c=p2 d=p3 e=-"},
@@ -62,6 +63,7 @@ TEST(SwapPairs, OldestWriteLeavesFirstAndARewriteCountsAsNew) {
         {"after a removal the oldest still goes first", {"a", "b", "c"}, {"b"}, {"d", "e"},
          "a=- b=- c=p2 d=p0 e=p1"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SwapPairs pairs(3);
         for (std::size_t i = 0; i < c.writes.size(); ++i) pairs.set(c.writes[i], "p" + std::to_string(i));
@@ -85,6 +87,7 @@ TEST(SwapPairs, DefaultCapacityHoldsTwentyThousand) {
 TEST(SwapPairs, IdsAndPairsPastTheirBoundsAreNotKept) {
     const std::string atId(SwapPairs::maxIdBytes, 'i'), overId = atId + "i";
     const std::string atPair(SwapPairs::maxPairBytes, 'p'), overPair = atPair + "p";
+    // clang-format off
     struct Case {
         const char* what;
         std::vector<std::pair<std::string, std::string>> writes;  // id, pair
@@ -101,6 +104,7 @@ TEST(SwapPairs, IdsAndPairsPastTheirBoundsAreNotKept) {
         {"and a pair that fits is kept again", {{"T", "A -> B"}, {"T", overPair}, {"T", "C -> D"}}, "T", "C -> D", 1},
         {"an id too long leaves the one at the bound", {{atId, "A -> B"}, {overId, "C -> D"}}, atId, "A -> B", 1},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SwapPairs pairs;
         for (const auto& [id, pair] : c.writes) pairs.set(id, pair);

@@ -86,6 +86,7 @@ TEST(Detail, ThePayloadAsIndentedText) {
         std::vector<std::string> pane;
     };
     const std::string fifty = repeat("0123456789", 5);
+    // clang-format off
     const Case cases[] = {
         {"members and elements on lines of their own, empty containers kept",
          R"({"a":1,"b":[true,{}]})",
@@ -112,6 +113,7 @@ TEST(Detail, ThePayloadAsIndentedText) {
         {"wrapping follows the indentation", R"({"key":"0123456789abcdef"})", 26,
          indented({"{", R"(  "key": "0123456789)", R"(    abcdef")", "}"})},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(detailOf(openOn(c.raw, c.width)).pane, c.pane);

@@ -27,8 +27,7 @@ inline monitor::model makeModel(std::int64_t width = 40, std::int64_t height = 1
 }
 
 // A stored event with a given line (and payload), as the screens see it.
-inline void store(monitor::model& m, std::string channel, std::string line, bool noisy = false,
-                  std::string raw = {}) {
+inline void store(monitor::model& m, std::string channel, std::string line, bool noisy = false, std::string raw = {}) {
     tarnel::render::rendered r;
     r.channel = std::move(channel);
     r.line = std::move(line);

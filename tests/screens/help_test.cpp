@@ -75,8 +75,8 @@ TEST(Help, Styles) {
     EXPECT_EQ(lines[9], bold("  Navigation"));
     EXPECT_EQ(lines[10], "  k / ↑          " + dim("scroll up"));
     EXPECT_EQ(lines[27], "  c              " + dim("clear events"));
-    EXPECT_EQ(lines[29], "  " + fg(110, "1:swaps") + "  " + fg(151, "2:pools") + "  " + fg(186, "3:inbound") +
-                             "  " + fg(174, "4:mempool") + "  " + fg(146, "5:mimir"));
+    EXPECT_EQ(lines[29], "  " + fg(110, "1:swaps") + "  " + fg(151, "2:pools") + "  " + fg(186, "3:inbound") + "  " +
+                             fg(174, "4:mempool") + "  " + fg(146, "5:mimir"));
     EXPECT_EQ(lines[32], dim("  press any key to close"));
 }
 
@@ -87,8 +87,8 @@ TEST(Help, RowsComeFromTheBindings) {
     const struct {
         monitor::Section section;
         std::size_t title;  // its line, counted from 0
-    } sections[] = {{monitor::Section::navigation, 9}, {monitor::Section::channels, 18},
-                    {monitor::Section::display, 22}};
+    } sections[] = {
+        {monitor::Section::navigation, 9}, {monitor::Section::channels, 18}, {monitor::Section::display, 22}};
     std::size_t rows = 0;
     for (const auto& s : sections) {
         std::size_t at = s.title + 1;

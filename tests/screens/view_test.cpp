@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "fixture.hpp"
-#include "screens/status.hpp"
 #include "screens/screens.hpp"
+#include "screens/status.hpp"
 
 namespace tarnel::screens {
 namespace {
@@ -75,6 +75,7 @@ TEST(View, StatusLineForms) {
         std::int64_t lastHeight;
         std::string status;
     };
+    // clang-format off
     const Case cases[] = {
         {"connected but nothing received yet", true, 0, std::nullopt, seconds(3), 0,
          "  MOSSGrove  connecting..."},
@@ -92,6 +93,7 @@ TEST(View, StatusLineForms) {
         {"no time since the connection: rate 0", true, 5, std::nullopt, seconds(0), 0,
          "  MOSSGrove  connected  up 0s  events 5  rate 0.0/s"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         monitor::model m = makeModel();
@@ -129,6 +131,7 @@ TEST(View, RateWithOneDecimal) {
         steady_clock::duration elapsed;
         std::string text;
     };
+    // clang-format off
     const Case cases[] = {
         {100, seconds(8), "12.5/s"},
         {1, seconds(3), "0.3/s"},
@@ -138,6 +141,7 @@ TEST(View, RateWithOneDecimal) {
         {7, -seconds(1), "0.0/s"},
         {1000000, seconds(1), "1000000.0/s"},
     };
+    // clang-format on
     for (const Case& c : cases) EXPECT_EQ(formatRate(c.total, c.elapsed), c.text);
 }
 
@@ -148,8 +152,8 @@ TEST(View, ChannelBarStyles) {
         bool focused;
         std::string bar;
     };
-    const std::string counters = fg(110, "1:swaps(3)") + "  " + fg(151, "2:pools(0)") + "  " +
-                                 fg(186, "3:inbound(0)") + "  " + fg(174, "4:mempool(0)") + "  ";
+    const std::string counters = fg(110, "1:swaps(3)") + "  " + fg(151, "2:pools(0)") + "  " + fg(186, "3:inbound(0)") +
+                                 "  " + fg(174, "4:mempool(0)") + "  ";
     const Case cases[] = {
         {"all five on: a:all dim, every counter in its colour", "swaps,pools,inbound,mempool,mimir", false,
          "  " + dim("a:all") + "  " + counters + fg(146, "5:mimir(1)") + "  "},
@@ -178,9 +182,9 @@ TEST(View, HeaderStyles) {
     m.lastHeight = 7;
     const auto lines = linesOf(View(m));
     EXPECT_EQ(lines[0], "  " + fg(110, R"( _____  _    ___  _  _ ___ _)"));
-    EXPECT_EQ(lines[4], "  " + dim("MOSSGrove") + "  " + fg(151, "connected") + "  " + dim("up") + " " +
-                            fg(252, "8s") + "  " + dim("events") + " " + fg(252, "100") + "  " + dim("rate") +
-                            " " + fg(252, "12.5/s") + "  " + dim("block") + " " + fg(252, "7"));
+    EXPECT_EQ(lines[4], "  " + dim("MOSSGrove") + "  " + fg(151, "connected") + "  " + dim("up") + " " + fg(252, "8s") +
+                            "  " + dim("events") + " " + fg(252, "100") + "  " + dim("rate") + " " + fg(252, "12.5/s") +
+                            "  " + dim("block") + " " + fg(252, "7"));
     EXPECT_EQ(lines[6], "  " + dim(keyHint.substr(2)));
     EXPECT_EQ(lines[7], dim(repeat("─", 40)));
 
@@ -204,6 +208,7 @@ TEST(View, ListWindowRows) {
         std::size_t rows;
         std::size_t lines;
     };
+    // clang-format off
     const Case cases[] = {
         {"height 40", 40, 27, 37},
         {"height 14", 14, 1, 11},
@@ -211,6 +216,7 @@ TEST(View, ListWindowRows) {
         {"height 1", 1, 1, 11},
         {"height 0", 0, 1, 11},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const monitor::model m = makeModel(40, c.height);
@@ -276,6 +282,7 @@ TEST(View, ListRowsAreCutToTheWidthInColumns) {
     };
     const std::string fifty = repeat("0123456789", 5);
     const std::string dimClock = "\x1b[38;5;243m12:00:00\x1b[39m";
+    // clang-format off
     const Case cases[] = {
         {"a long line loses its end", 30, fifty, fifty.substr(0, 30)},
         {"a line of exactly the width stays whole", 50, fifty, fifty},
@@ -286,6 +293,7 @@ TEST(View, ListRowsAreCutToTheWidthInColumns) {
         {"a wide character at the edge is left out", 3, "ab\xE7\x95\x8C" "c", "ab"},
         {"a width of 1", 1, "xyz", "x"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         monitor::model m = makeModel(c.width, 14);
@@ -300,6 +308,7 @@ TEST(View, FooterPieces) {
         std::function<void(monitor::model&)> set;
         std::string footer;
     };
+    // clang-format off
     const Case cases[] = {
         {"initial state", [](monitor::model&) {}, "  showing 0  noise:hidden  deflate:on"},
         {"an error comes first", [](monitor::model& m) { m.err = "disconnected, reconnecting..."; },
@@ -331,6 +340,7 @@ TEST(View, FooterPieces) {
          },
          "  showing 0  noise:hidden  deflate:on  filter: swap█"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         monitor::model m = makeModel();
@@ -349,9 +359,9 @@ TEST(View, FooterStyles) {
     m.focused = true;
     m.filter = "ab";
     EXPECT_EQ(linesOf(View(m)).back(), "  " + fg(174, "error: x") + "  " + dim("showing 0") + "  " +
-                                           fg(186, "▼ 2 new") + "  " + fg(186, "PAUSED") + "  " +
-                                           dim("noise:hidden") + "  " + dim("deflate:on") + "  " +
-                                           fg(186, "FOCUS") + "  " + dim("filter: ") + "ab");
+                                           fg(186, "▼ 2 new") + "  " + fg(186, "PAUSED") + "  " + dim("noise:hidden") +
+                                           "  " + dim("deflate:on") + "  " + fg(186, "FOCUS") + "  " + dim("filter: ") +
+                                           "ab");
     m.compress = false;
     m.editing = true;
     const std::string footer = linesOf(View(m)).back();
@@ -385,7 +395,8 @@ TEST(View, AnOpenPaneReplacesTheListWindowOnly) {
     EXPECT_EQ(std::vector<std::string>(open.begin(), open.begin() + 8),
               std::vector<std::string>(closed.begin(), closed.begin() + 8));
     EXPECT_EQ(std::vector<std::string>(open.begin() + 8, open.end() - 2),
-              (std::vector<std::string>{"  event 0", "▶ event 1", "  event 2", repeat("─", 40), "    [", "      1", "    ]"}));
+              (std::vector<std::string>{"  event 0", "▶ event 1", "  event 2", repeat("─", 40), "    [", "      1",
+                                        "    ]"}));
     EXPECT_EQ(std::vector<std::string>(open.end() - 2, open.end()),
               std::vector<std::string>(closed.end() - 2, closed.end()));
 }

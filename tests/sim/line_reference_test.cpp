@@ -29,9 +29,9 @@
 #include "render/memo.hpp"
 #include "render/road.hpp"
 #include "render/swap_pairs.hpp"
-#include "support/short_forms.hpp"
 #include "support/envelope.hpp"
 #include "support/json.hpp"
+#include "support/short_forms.hpp"
 #include "support/text.hpp"
 
 namespace tarnel::sim::network {
@@ -101,9 +101,9 @@ std::string swapsBody(SwapPairs& pairs, const std::string& type, const std::opti
     const std::vector<std::string> names = {"tx_id",    "source_asset", "target_asset", "last_height", "count",
                                             "quantity", "deposit",      "in",           "out"};
     const std::map<std::string, Kind> kinds = {
-        {"tx_id", Kind::string}, {"source_asset", Kind::string}, {"target_asset", Kind::string},
-        {"last_height", Kind::number}, {"count", Kind::number}, {"quantity", Kind::number},
-        {"deposit", Kind::string}, {"in", Kind::string}, {"out", Kind::string}};
+        {"tx_id", Kind::string},       {"source_asset", Kind::string}, {"target_asset", Kind::string},
+        {"last_height", Kind::number}, {"count", Kind::number},        {"quantity", Kind::number},
+        {"deposit", Kind::string},     {"in", Kind::string},           {"out", Kind::string}};
     const Fields f(payload, names, kinds);
     const std::string txId = f.text("tx_id"), src = f.text("source_asset"), dst = f.text("target_asset");
 
@@ -113,7 +113,8 @@ std::string swapsBody(SwapPairs& pairs, const std::string& type, const std::opti
     if (remembered && remembered->find(" -> ") != std::string_view::npos) {
         pair = column(*remembered, 20);
     } else {
-        const std::string shown = text::sanitize(tarnel::testing::shortAsset(src) + " -> " + tarnel::testing::shortAsset(dst));
+        const std::string shown =
+            text::sanitize(tarnel::testing::shortAsset(src) + " -> " + tarnel::testing::shortAsset(dst));
         if (!src.empty() && !txId.empty()) pairs.set(txId, shown);
         pair = text::testing::padRight(shown, 20);
     }
@@ -127,7 +128,8 @@ std::string swapsBody(SwapPairs& pairs, const std::string& type, const std::opti
     }
     const std::string in = f.text("in"), out = f.text("out");
     if (!(in.empty() || in == "0") || !(out.empty() || out == "0"))
-        body += "  in=" + column(tarnel::testing::shortAmount(in), 10) + " out=" + column(tarnel::testing::shortAmount(out), 10);
+        body += "  in=" + column(tarnel::testing::shortAmount(in), 10) +
+                " out=" + column(tarnel::testing::shortAmount(out), 10);
     const std::int64_t count = f.number("count"), quantity = f.number("quantity");
     std::int64_t percent = 0;
     if (quantity >= 1) {
@@ -142,8 +144,10 @@ std::string swapsBody(SwapPairs& pairs, const std::string& type, const std::opti
 std::string poolsBody(const std::optional<json::Value>& payload) {
     using json::Kind;
     const Fields f(payload, {"asset", "balance_rune", "balance_asset", "status", "pool_apy"},
+                   // clang-format off
                    {{"asset", Kind::string}, {"balance_rune", Kind::string}, {"balance_asset", Kind::string},
                     {"status", Kind::string}, {"pool_apy", Kind::string}});
+    // clang-format on
     std::string body = column(render::cutAtDash(f.text("asset")), 14) + " R" +
                        column(tarnel::testing::shortAmount(f.text("balance_rune")), 14) + " A" +
                        column(tarnel::testing::shortAmount(f.text("balance_asset")), 14);
@@ -154,8 +158,10 @@ std::string poolsBody(const std::optional<json::Value>& payload) {
 std::string inboundBody(const std::optional<json::Value>& payload) {
     using json::Kind;
     const Fields f(payload, {"chain", "halted", "gas_rate", "gas_rate_units", "address", "outbound_fee"},
+                   // clang-format off
                    {{"chain", Kind::string}, {"halted", Kind::boolean}, {"gas_rate", Kind::string},
                     {"gas_rate_units", Kind::string}, {"address", Kind::string}, {"outbound_fee", Kind::boolean}});
+    // clang-format on
     return column(f.text("chain"), 5) + "  " + (f.flag("halted") ? "HALTED" : "active") + "  G" +
            text::sanitize(f.text("gas_rate"));
 }
@@ -215,11 +221,13 @@ std::string referenceLine(SwapPairs& pairs, const std::string& channel, const st
 // repeated or nested.
 std::string vary(std::string data, std::mt19937& rng) {
     const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+    // clang-format off
     static const std::vector<std::string> strings = {
         R"("a\u0041\/b")", R"("x\u001b[31my")", "\"caf\xC3\xA9\"", R"("\u007f!")", "\"\x7f\"", R"("")",
         R"("0")", R"("12345678901234567890")", R"("ETH.USDC-0XABC")", R"("BTC~BTC")", "\"\xE2\x80\x8Bz\"",
         R"("\ud83d\ude00")", R"("a\tb")", R"("Available")", "\"" + std::string(40, 'q') + "\""};
     static const std::vector<std::string> others = {"null", "7", "-1", "9223372036854775807", "1.5", "true",
+                                                    // clang-format on
                                                     "false", "{}", "[1]", R"({"a":"b"})"};
     for (int edits = 1 + static_cast<int>(pick(3)); edits > 0; --edits) {
         const auto parsed = json::parse(data);
@@ -291,10 +299,12 @@ TEST(LineReference, TheFormattersAgreeWithThePlainOnes) {
 // widths, with controls, DEL and UTF-8, must come out alike.
 TEST(LineReference, TheHeadAgreesForNamesOfEveryShape) {
     const auto now = std::chrono::sys_days{std::chrono::December / 15 / 2026} + std::chrono::hours(12);
+    // clang-format off
     const std::vector<std::string> channels = {"swaps", "", "x", "abcdefg", "abcdefgh", "abcdefghi", "caf\xC3\xA9",
                                                "a\x1b[31mb", "a\x7f", "\xE2\x80\x8B", "mempool"};
     const std::vector<std::string> types = {"new_tx", "new", "", "abcdefgh", "abcdefghi", "abcdefghij",
                                             "new_tx_", "up\tdate", "\xC3\xA9t\xC3\xA9", "\x1b", "snapshot"};
+    // clang-format on
     for (const std::string& channel : channels) {
         for (const std::string& type : types) {
             const std::string data = R"({"k":"v"})";

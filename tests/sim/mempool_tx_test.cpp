@@ -13,8 +13,8 @@
 #include "play.hpp"
 #include "render/assets.hpp"
 #include "render/memo.hpp"
-#include "support/short_forms.hpp"
 #include "support/envelope.hpp"
+#include "support/short_forms.hpp"
 #include "support/text.hpp"
 
 namespace tarnel::sim::network {
@@ -27,8 +27,8 @@ using testing::text;
 
 struct Field {
     int number;
-    int wire;              // 0 varint, 2 length-delimited
-    std::uint64_t value;   // of a varint
+    int wire;                // 0 varint, 2 length-delimited
+    std::uint64_t value;     // of a varint
     std::string_view bytes;  // of a length-delimited field
 };
 
@@ -158,8 +158,8 @@ TEST(MempoolTx, EveryTransactionIsWellFormedAndHoldsWhatItsTypeHolds) {
         } else if (url == "/cosmos.bank.v1beta1.MsgSend") {
             const auto coin = fieldsOf(bytesOf(*msg, 3));
             if (numbers(*msg) != "1 2 3" || !std::regex_match(std::string(bytesOf(*msg, 1)), thorAddress) ||
-                !std::regex_match(std::string(bytesOf(*msg, 2)), thorAddress) || !coin ||
-                bytesOf(*coin, 1) != "rune" || !allDigits(bytesOf(*coin, 2))) {
+                !std::regex_match(std::string(bytesOf(*msg, 2)), thorAddress) || !coin || bytesOf(*coin, 1) != "rune" ||
+                !allDigits(bytesOf(*coin, 2))) {
                 f.add("MsgSend fields", tx);
                 continue;
             }
@@ -172,8 +172,7 @@ TEST(MempoolTx, EveryTransactionIsWellFormedAndHoldsWhatItsTypeHolds) {
             if (numbers(*msg) != "1 2" || bytesOf(*msg, 2).size() != 20 || !observed ||
                 numbers(*observed) != "1 4 6 8" || !bytesOf(*observed, 6).starts_with("thorpub1addwnpep") || !inner ||
                 numbers(*inner) != "1 2 3 4 5 6 7" || !std::regex_match(std::string(bytesOf(*inner, 1)), hash) ||
-                !isCoin(bytesOf(*inner, 5)) || !isCoin(bytesOf(*inner, 6)) ||
-                !render::isTCMemo(bytesOf(*inner, 7))) {
+                !isCoin(bytesOf(*inner, 5)) || !isCoin(bytesOf(*inner, 6)) || !render::isTCMemo(bytesOf(*inner, 7))) {
                 f.add("MsgObservedTxIn fields", tx);
                 continue;
             }
@@ -184,15 +183,18 @@ TEST(MempoolTx, EveryTransactionIsWellFormedAndHoldsWhatItsTypeHolds) {
             if (numbers(*msg) != "1 2 3 4 5" || bytesOf(*msg, 5).size() != 20) f.add("MsgNetworkFee fields", tx);
             if (summary != type) f.add("network fee summary", summary);
         } else if (url == "/types.MsgSolvency") {
-            if (numbers(*msg).rfind("1 2 3 4", 0) != 0 || bytesOf(*msg, 6).size() != 20) f.add("MsgSolvency fields", tx);
+            if (numbers(*msg).rfind("1 2 3 4", 0) != 0 || bytesOf(*msg, 6).size() != 20)
+                f.add("MsgSolvency fields", tx);
         } else if (url == "/types.MsgTssKeysignFail") {
-            if (numbers(*msg) != "1 2 3 4 5 6 7" || !bytesOf(*msg, 4).starts_with("OUT:")) f.add("MsgTssKeysignFail fields", tx);
+            if (numbers(*msg) != "1 2 3 4 5 6 7" || !bytesOf(*msg, 4).starts_with("OUT:"))
+                f.add("MsgTssKeysignFail fields", tx);
         } else {
             f.add("type url", tx);
         }
     }
     EXPECT_TRUE(f.empty()) << f.report();
-    for (const char* t : {"MsgDeposit", "MsgSend", "MsgObservedTxIn", "MsgNetworkFee", "MsgSolvency", "MsgTssKeysignFail"})
+    for (const char* t :
+         {"MsgDeposit", "MsgSend", "MsgObservedTxIn", "MsgNetworkFee", "MsgSolvency", "MsgTssKeysignFail"})
         EXPECT_GT(types[t], 10u) << t;
 }
 

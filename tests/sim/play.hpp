@@ -24,7 +24,7 @@ struct Step {
 };
 
 struct Played {
-    std::string snapshot;        // taken before the first event
+    std::string snapshot;  // taken before the first event
     std::int64_t startHeight;
     std::vector<Step> steps;
 };
@@ -62,7 +62,7 @@ inline std::string text(const std::map<std::string, json::Value, std::less<>>& m
     const auto it = m.find(name);
     if (it == m.end()) return {};
     return it->second.kind == json::Kind::string ? json::testing::decodeString(it->second.raw)
-                                                  : std::string(it->second.raw);
+                                                 : std::string(it->second.raw);
 }
 
 inline bool allDigits(std::string_view s) {

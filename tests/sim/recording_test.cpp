@@ -81,8 +81,8 @@ TEST(RecordingCache, KeepsAndDropsWithinTheCap) {
     struct Step {
         Op op;
         int stream;
-        int frames = 0;    // for add
-        bool ok = true;    // what start, or the last add, returns
+        int frames = 0;  // for add
+        bool ok = true;  // what start, or the last add, returns
     };
     struct Case {
         const char* name;
@@ -99,6 +99,7 @@ TEST(RecordingCache, KeepsAndDropsWithinTheCap) {
         for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
         return all;
     };
+    // clang-format off
     const Case cases[] = {
         {"a finished stream is kept", 10, record(1, 3), {1}, 3},
         {"a client that leaves early frees what it recorded, and the next records afresh", 10,
@@ -119,6 +120,7 @@ TEST(RecordingCache, KeepsAndDropsWithinTheCap) {
          join({record(1, 1), {{Op::start, 2}, {Op::add, 2, 5, false}}, record(3, 1)}), {3}, 1},
         {"a cap of 0 keeps nothing", 0, {{Op::start, 1, 0, false}}, {}, 0},
     };
+    // clang-format on
 
     const std::size_t blockBytes = 64;
     const std::string frame(100, 'f');
@@ -130,21 +132,16 @@ TEST(RecordingCache, KeepsAndDropsWithinTheCap) {
         for (std::size_t i = 0; i < c.steps.size(); ++i) {
             const Step& s = c.steps[i];
             switch (s.op) {
-            case Op::start:
-                EXPECT_EQ(cache.start(key(s.stream)), s.ok) << "step " << i;
-                break;
-            case Op::add:
-                for (int n = 1; n <= s.frames; ++n) {
-                    const bool last = n == s.frames;
-                    EXPECT_EQ(cache.add(key(s.stream), frame, n), last ? s.ok : true) << "step " << i << ", frame " << n;
-                }
-                break;
-            case Op::finish:
-                cache.finish(key(s.stream));
-                break;
-            case Op::abandon:
-                cache.abandon(key(s.stream));
-                break;
+                case Op::start: EXPECT_EQ(cache.start(key(s.stream)), s.ok) << "step " << i; break;
+                case Op::add:
+                    for (int n = 1; n <= s.frames; ++n) {
+                        const bool last = n == s.frames;
+                        EXPECT_EQ(cache.add(key(s.stream), frame, n), last ? s.ok : true)
+                            << "step " << i << ", frame " << n;
+                    }
+                    break;
+                case Op::finish: cache.finish(key(s.stream)); break;
+                case Op::abandon: cache.abandon(key(s.stream)); break;
             }
             EXPECT_LE(cache.bytes(), c.cap * unit) << "step " << i;
         }

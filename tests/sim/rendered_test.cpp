@@ -17,8 +17,8 @@
 #include "render/channels.hpp"
 #include "render/memo.hpp"
 #include "render/road.hpp"
-#include "support/short_forms.hpp"
 #include "support/envelope.hpp"
+#include "support/short_forms.hpp"
 
 namespace tarnel::sim::network {
 namespace {
@@ -38,7 +38,7 @@ struct Line {
 
 struct Rendered {
     testing::Played played;
-    std::vector<Line> lines;  // heartbeats left out
+    std::vector<Line> lines;                              // heartbeats left out
     std::set<std::pair<std::string, std::string>> kinds;  // channel and type, heartbeats too
     std::size_t undecoded = 0;
 };
@@ -65,8 +65,8 @@ const Rendered& rendered() {
             if (e->Type == "heartbeat") continue;
             const json::Scanned& payload = road.scan(e->Data);
             auto out = road.render(e->Channel, e->Type, std::string(e->Data), payload, now, style::Profile::none);
-            Line l{std::move(*e), out.line.size() > bodyColumn ? out.line.substr(bodyColumn) : "", out.line,
-                   out.noisy, step.height};
+            Line l{std::move(*e), out.line.size() > bodyColumn ? out.line.substr(bodyColumn) : "", out.line, out.noisy,
+                   step.height};
             r.lines.push_back(std::move(l));
         }
         return r;
@@ -89,9 +89,11 @@ TEST(RenderedFeed, EveryEnvelopeDecodesOnTheChannelNextNamed) {
 
 TEST(RenderedFeed, EveryChannelAndTypeShowsUp) {
     const auto& kinds = rendered().kinds;
+    // clang-format off
     for (const auto& [channel, type] : std::initializer_list<std::pair<const char*, const char*>>{
              {"swaps", "new"}, {"swaps", "update"}, {"swaps", "complete"}, {"pools", "update"},
              {"inbound", "update"}, {"mempool", "new_tx"}, {"mimir", "set"}})
+        // clang-format on
         EXPECT_TRUE(kinds.contains({channel, type})) << channel << " " << type;
     for (const auto channel : feed::knownChannels)
         EXPECT_TRUE(kinds.contains({std::string(channel), "heartbeat"})) << channel;
@@ -173,7 +175,8 @@ TEST(RenderedFeed, SwapLinesShowTheirPairAndSensibleProgress) {
             const std::int64_t quantity = std::stoll(text(m, "quantity"));
             if (text(m, "count") != "0" || quantity < 1 || quantity > 20) f.add("count and quantity", l.line);
             if (!allDigits(text(m, "deposit")) || text(m, "deposit") == "0") f.add("deposit", l.line);
-            inFlight[id] = {tarnel::testing::shortAsset(source) + " -> " + tarnel::testing::shortAsset(target), 0, quantity, 0, 0};
+            inFlight[id] = {tarnel::testing::shortAsset(source) + " -> " + tarnel::testing::shortAsset(target), 0,
+                            quantity, 0, 0};
             continue;
         }
         const auto known = inFlight.find(id);
@@ -235,11 +238,13 @@ TEST(RenderedFeed, PoolLinesShowAnAssetAndBothSides) {
 }
 
 TEST(RenderedFeed, InboundLinesShowAChainItsStateAndGasRate) {
+    // clang-format off
     const std::map<std::string, std::pair<std::string, std::string>> chains = {
         {"BTC", {"satsperbyte", "bc1q"}}, {"ETH", {"gwei", "0x"}},  {"BSC", {"gwei", "0x"}},
         {"GAIA", {"uatom", "cosmos1"}},   {"AVAX", {"nAVAX", "0x"}}, {"DOGE", {"satsperbyte", "D"}},
         {"LTC", {"satsperbyte", "ltc1"}}, {"BCH", {"satsperbyte", "q"}}, {"BASE", {"gwei", "0x"}},
     };
+    // clang-format on
     const std::regex form(R"(^(\w+) +(active|HALTED)  G(\d+)$)");
     std::set<std::string> seen;
     Failures f;
@@ -260,7 +265,8 @@ TEST(RenderedFeed, InboundLinesShowAChainItsStateAndGasRate) {
         if (text(m, "gas_rate_units") != chain->second.first) f.add("gas units", l.line + " " + l.event.Data);
         if (!text(m, "address").starts_with(chain->second.second) || text(m, "address").size() < 30)
             f.add("address", l.event.Data);
-        if (text(m, "outbound_fee") != "true" && text(m, "outbound_fee") != "false") f.add("outbound_fee", l.event.Data);
+        if (text(m, "outbound_fee") != "true" && text(m, "outbound_fee") != "false")
+            f.add("outbound_fee", l.event.Data);
         if (got[3] == "0") f.add("no gas", l.line);
     }
     EXPECT_TRUE(f.empty()) << f.report();
@@ -282,7 +288,8 @@ TEST(RenderedFeed, MempoolLinesNameTheMessageAndShowTheMemoOrAmount) {
         ++types[type];
         if (!type.starts_with("Msg")) f.add("no message type", l.line);
         const std::string rest = l.body.size() > 23 ? l.body.substr(23) : "";
-        if (l.body.size() > type.size() && l.body.substr(type.size(), 23 - type.size()).find_first_not_of(' ') != std::string::npos)
+        if (l.body.size() > type.size() &&
+            l.body.substr(type.size(), 23 - type.size()).find_first_not_of(' ') != std::string::npos)
             f.add("type column", l.line);
         if (type == "MsgDeposit") {
             if (!render::isTCMemo(rest) || render::cleanMemo(rest) != rest) f.add("deposit memo", l.line);
@@ -299,8 +306,7 @@ TEST(RenderedFeed, MempoolLinesNameTheMessageAndShowTheMemoOrAmount) {
         }
     }
     EXPECT_TRUE(f.empty()) << f.report();
-    for (const char* t : {"MsgDeposit", "MsgSend", "MsgObservedTxIn", "MsgNetworkFee"})
-        EXPECT_GT(types[t], 20u) << t;
+    for (const char* t : {"MsgDeposit", "MsgSend", "MsgObservedTxIn", "MsgNetworkFee"}) EXPECT_GT(types[t], 20u) << t;
     EXPECT_GT(types["MsgSolvency"] + types["MsgTssKeysignFail"], 0u);
 }
 

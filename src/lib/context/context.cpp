@@ -23,9 +23,9 @@ struct Context::State {
     std::mutex mu;
     std::condition_variable idle;
     std::atomic<bool> cancelled{false};
-    std::string reason;                          // set under mu before `cancelled`
-    std::optional<Clock::time_point> deadline;   // fixed at creation
-    bool cancellable = true;                     // false for background()
+    std::string reason;                         // set under mu before `cancelled`
+    std::optional<Clock::time_point> deadline;  // fixed at creation
+    bool cancellable = true;                    // false for background()
 
     std::uint64_t nextId = 1;
     std::vector<std::pair<std::uint64_t, std::function<void()>>> callbacks;
@@ -78,8 +78,8 @@ struct Context::State {
     void remove(std::uint64_t id) {
         if (id == 0) return;
         std::unique_lock lock(mu);
-        auto it = std::find_if(callbacks.begin(), callbacks.end(),
-                               [id](const auto& entry) { return entry.first == id; });
+        auto it =
+            std::find_if(callbacks.begin(), callbacks.end(), [id](const auto& entry) { return entry.first == id; });
         if (it != callbacks.end()) {
             callbacks.erase(it);
             return;
@@ -124,8 +124,7 @@ std::shared_ptr<Context> Context::withCancel(const std::shared_ptr<Context>& par
     return withDeadline(parent, Clock::time_point::max());
 }
 
-std::shared_ptr<Context> Context::withDeadline(const std::shared_ptr<Context>& parent,
-                                               Clock::time_point deadline) {
+std::shared_ptr<Context> Context::withDeadline(const std::shared_ptr<Context>& parent, Clock::time_point deadline) {
     std::shared_ptr<Context> child(new Context());
     const auto& up = parent->state_;
     auto& state = child->state_;
@@ -160,9 +159,7 @@ std::shared_ptr<Context> Context::withDeadline(const std::shared_ptr<Context>& p
 
 void Context::cancel() { state_->cancel(canceledText); }
 
-bool Context::done() const {
-    return state_->cancelled.load(std::memory_order_acquire) || state_->deadlinePassed();
-}
+bool Context::done() const { return state_->cancelled.load(std::memory_order_acquire) || state_->deadlinePassed(); }
 
 std::string Context::error() const { return state_->error(); }
 

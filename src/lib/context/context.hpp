@@ -22,8 +22,7 @@ public:
     // A child that is done when cancelled, when the parent is done, or (for
     // withDeadline) when the deadline passes.
     static std::shared_ptr<Context> withCancel(const std::shared_ptr<Context>& parent);
-    static std::shared_ptr<Context> withDeadline(const std::shared_ptr<Context>& parent,
-                                                 Clock::time_point deadline);
+    static std::shared_ptr<Context> withDeadline(const std::shared_ptr<Context>& parent, Clock::time_point deadline);
 
     // Thread-safe; calling it again has no further effect. Also releases the
     // context's link to its parent.

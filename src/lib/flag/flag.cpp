@@ -25,8 +25,7 @@ void Set::text(std::string_view name, std::string* target, std::string_view help
 }
 
 void Set::boolean(std::string_view name, bool* target, std::string_view help) {
-    options_.push_back(
-        {std::string(name), std::string(help), *target ? "true" : "false", nullptr, target});
+    options_.push_back({std::string(name), std::string(help), *target ? "true" : "false", nullptr, target});
 }
 
 const Set::Option* Set::find(std::string_view name) const {
@@ -62,8 +61,7 @@ Set::Outcome Set::parse(const std::vector<std::string>& args) {
             }
         }
         std::string_view name = std::string_view(arg).substr(dashes);
-        if (name.empty() || name[0] == '-' || name[0] == '=')
-            return fail("bad flag syntax: " + arg);
+        if (name.empty() || name[0] == '-' || name[0] == '=') return fail("bad flag syntax: " + arg);
         ++i;
 
         std::optional<std::string_view> value;
@@ -86,8 +84,8 @@ Set::Outcome Set::parse(const std::vector<std::string>& args) {
             }
             const std::optional<bool> b = parseBool(*value);
             if (!b)
-                return fail("invalid boolean value " + text::quote(*value) + " for -" +
-                            std::string(name) + ": parse error");
+                return fail("invalid boolean value " + text::quote(*value) + " for -" + std::string(name) +
+                            ": parse error");
             *option->boolean = *b;
             continue;
         }
@@ -105,8 +103,7 @@ Set::Outcome Set::parse(const std::vector<std::string>& args) {
 std::string Set::defaults() const {
     std::vector<const Option*> sorted;
     for (const Option& o : options_) sorted.push_back(&o);
-    std::sort(sorted.begin(), sorted.end(),
-              [](const Option* a, const Option* b) { return a->name < b->name; });
+    std::sort(sorted.begin(), sorted.end(), [](const Option* a, const Option* b) { return a->name < b->name; });
 
     std::string out;
     for (const Option* o : sorted) {
@@ -118,10 +115,8 @@ std::string Set::defaults() const {
             out += c;
             if (c == '\n') out += "    \t";
         }
-        if (o->text != nullptr && !o->defaultValue.empty())
-            out += " (default " + text::quote(o->defaultValue) + ")";
-        else if (o->boolean != nullptr && o->defaultValue == "true")
-            out += " (default true)";
+        if (o->text != nullptr && !o->defaultValue.empty()) out += " (default " + text::quote(o->defaultValue) + ")";
+        else if (o->boolean != nullptr && o->defaultValue == "true") out += " (default true)";
         out += '\n';
     }
     return out;

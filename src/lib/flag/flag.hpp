@@ -16,9 +16,9 @@ public:
     void boolean(std::string_view name, bool* target, std::string_view help);
 
     enum class Outcome {
-        ok,    // parsed; remaining() holds the arguments after the options
-        help,  // -h, -help or --help: print the usage text, exit 0
-        error, // message() holds the error line: print it, the usage, exit 2
+        ok,     // parsed; remaining() holds the arguments after the options
+        help,   // -h, -help or --help: print the usage text, exit 0
+        error,  // message() holds the error line: print it, the usage, exit 2
     };
     // args are the arguments after the program name. Values are stored as
     // they are read, so options before an error keep what they got. The error

@@ -17,8 +17,7 @@ inline text::Decoded decodeAt(const unsigned char* p, const unsigned char* end) 
 // The content of a string token: the token without its surrounding quotes. A
 // text that is not quoted is taken as it stands.
 inline std::string_view unquote(std::string_view token) {
-    if (token.size() >= 2 && token.front() == '"' && token.back() == '"')
-        return token.substr(1, token.size() - 2);
+    if (token.size() >= 2 && token.front() == '"' && token.back() == '"') return token.substr(1, token.size() - 2);
     return token;
 }
 

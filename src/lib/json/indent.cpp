@@ -63,8 +63,7 @@ std::optional<std::string> reindent(std::string_view doc, std::size_t maxSize) {
     out.reserve(std::min(maxSize, doc.size() + doc.size() / 2 + 16));
     IndentSink sink(out, maxSize);
     std::string_view value;
-    if (!detail::walk(doc, sink, value) || sink.tooLarge() || out.size() > maxSize)
-        return std::nullopt;
+    if (!detail::walk(doc, sink, value) || sink.tooLarge() || out.size() > maxSize) return std::nullopt;
     return out;
 }
 

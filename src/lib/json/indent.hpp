@@ -17,7 +17,6 @@ namespace tarnel::json {
 // the result would pass maxSize bytes: indentation grows with depth, so a
 // megabyte of deeply nested items could otherwise ask for gigabytes.
 inline constexpr std::size_t maxIndentedSize = std::size_t{64} << 20;
-std::optional<std::string> reindent(std::string_view doc,
-                                    std::size_t maxSize = maxIndentedSize);
+std::optional<std::string> reindent(std::string_view doc, std::size_t maxSize = maxIndentedSize);
 
 }  // namespace tarnel::json

@@ -95,8 +95,7 @@ inline bool Record::store(const Binding& b, const Value& v) {
             return true;
         case Type::raw:
         case Type::value:
-        case Type::scanned:
-            break;
+        case Type::scanned: break;
     }
     return true;
 }

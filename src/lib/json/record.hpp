@@ -102,7 +102,8 @@ private:
     };
     Record& bind(std::string_view name, Type type, void* target) {
         assert(count_ < maxFields && "more fields than a Record holds");
-        for ([[maybe_unused]] std::size_t i = 0; i < count_; ++i) assert(bindings_[i].name() != name && "a name bound twice");
+        for ([[maybe_unused]] std::size_t i = 0; i < count_; ++i)
+            assert(bindings_[i].name() != name && "a name bound twice");
         if (count_ < maxFields) {
             bindings_[count_++] = {name.data(), name.size(), type, target, plainName(name)};
             if (!plainName(name)) ++otherNames_;
@@ -128,7 +129,7 @@ private:
     static constexpr std::size_t maxFields = 16;
     std::array<Binding, maxFields> bindings_;  // the first count_ are bound
     std::size_t count_ = 0;
-    std::size_t otherNames_ = 0;  // bound names that are not plain
+    std::size_t otherNames_ = 0;    // bound names that are not plain
     mutable std::size_t next_ = 0;  // where select starts looking
 };
 

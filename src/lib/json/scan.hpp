@@ -24,19 +24,15 @@
 
 namespace tarnel::json::detail {
 
-inline constexpr bool isSpace(unsigned char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
+inline constexpr bool isSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 inline constexpr bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
-inline constexpr bool isHex(unsigned char c) {
-    return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+inline constexpr bool isHex(unsigned char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 inline const char* skipSpace(const char* p, const char* end) {
     // The feed's own JSON has no white space between tokens.
-    if (p < end && static_cast<unsigned char>(*p) > ' ') return p;
+    if ((p < end) && static_cast<unsigned char>(*p) > ' ') return p;
     while (p < end && isSpace(static_cast<unsigned char>(*p))) ++p;
     return p;
 }
@@ -62,6 +58,7 @@ inline const char* scanString(const char* p, const char* end, bool& plain) {
         if (c != '\\') return nullptr;  // a raw control byte
         plain = false;
         if (end - p < 2) return nullptr;
+        // clang-format off
         switch (p[1]) {
             case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't':
                 p += 2;
@@ -75,6 +72,7 @@ inline const char* scanString(const char* p, const char* end, bool& plain) {
             default:
                 return nullptr;
         }
+        // clang-format on
     }
 }
 
@@ -111,6 +109,7 @@ inline const char* scanLiteral(const char* p, const char* end, std::string_view 
 }
 
 inline Kind kindOf(char first) {
+    // clang-format off
     switch (first) {
         case '{': return Kind::object;
         case '[': return Kind::array;
@@ -119,6 +118,7 @@ inline Kind kindOf(char first) {
         case 'n': return Kind::null;
         default: return Kind::number;
     }
+    // clang-format on
 }
 
 // p is at the first byte of a value that is no container; returns the byte

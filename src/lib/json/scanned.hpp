@@ -93,8 +93,9 @@ struct MemberRecorder {
     }
     void close(const char* at, int depthAfter) {
         if (out != nullptr && depthAfter == base)
-            out->push_back({key, {*start == '{' ? Kind::object : Kind::array,
-                                  std::string_view(start, static_cast<std::size_t>(at + 1 - start))}});
+            out->push_back({key,
+                            {*start == '{' ? Kind::object : Kind::array,
+                             std::string_view(start, static_cast<std::size_t>(at + 1 - start))}});
     }
     void keyAt(std::string_view token, int depth) {
         if (out != nullptr && depth == base) key = token;

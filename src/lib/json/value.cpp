@@ -49,8 +49,7 @@ constexpr auto containerStops = [] {
 
 const char* skipValue(const char* p, const char* end) {
     switch (*p) {
-        case '"':
-            return skipString(p, end);
+        case '"': return skipString(p, end);
         case '{':
         case '[': {
             std::size_t depth = 0;
@@ -71,16 +70,14 @@ const char* skipValue(const char* p, const char* end) {
             return end;
         }
         default:
-            while (p < end && *p != ',' && *p != '}' && *p != ']' &&
-                   !detail::isSpace(static_cast<unsigned char>(*p)))
+            while (p < end && *p != ',' && *p != '}' && *p != ']' && !detail::isSpace(static_cast<unsigned char>(*p)))
                 ++p;
             return p;
     }
 }
 
 std::string_view inside(const Value& v, Kind kind, char open, char close) {
-    if (v.kind != kind || v.raw.size() < 2 || v.raw.front() != open || v.raw.back() != close)
-        return {};
+    if (v.kind != kind || v.raw.size() < 2 || v.raw.front() != open || v.raw.back() != close) return {};
     return v.raw.substr(1, v.raw.size() - 2);
 }
 

@@ -18,10 +18,12 @@ struct Rgb {
 // 0, 95, 135, 175, 215, 255; 232-255 the grey ramp 8, 18, ..., 238.
 constexpr Rgb paletteRgb(std::uint8_t index) {
     constexpr std::array<Rgb, 16> basic{{
+        // clang-format off
         {0, 0, 0}, {128, 0, 0}, {0, 128, 0}, {128, 128, 0},
         {0, 0, 128}, {128, 0, 128}, {0, 128, 128}, {192, 192, 192},
         {128, 128, 128}, {255, 0, 0}, {0, 255, 0}, {255, 255, 0},
         {0, 0, 255}, {255, 0, 255}, {0, 255, 255}, {255, 255, 255},
+        // clang-format on
     }};
     constexpr std::array<std::uint8_t, 6> levels{0, 95, 135, 175, 215, 255};
     if (index < 16) return basic[index];
@@ -46,10 +48,10 @@ constexpr std::uint8_t nearestBasic(std::uint8_t index) {
     const int min = c.r < c.g ? (c.r < c.b ? c.r : c.b) : (c.g < c.b ? c.g : c.b);
     const int chroma = max - min;
     if (chroma < 30) {
-        if (max < 60) return 0;    // black
-        if (max < 160) return 8;   // grey
-        if (max < 224) return 7;   // silver
-        return 15;                 // white
+        if (max < 60) return 0;   // black
+        if (max < 160) return 8;  // grey
+        if (max < 224) return 7;  // silver
+        return 15;                // white
     }
     // Hue in degrees, then the sextant it rounds to: 0 red, 1 yellow,
     // 2 green, 3 cyan, 4 blue, 5 magenta.

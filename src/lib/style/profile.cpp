@@ -45,8 +45,8 @@ Profile terminalProfile(std::string_view term, std::string_view colorterm) {
 
     if (contains(term, "256color")) return Profile::ansi256;
 
-    constexpr std::array<std::string_view, 12> basicFamilies{
-        "xterm", "screen", "tmux", "linux", "vt100", "rxvt", "ansi", "cygwin", "putty", "konsole", "gnome", "eterm"};
+    constexpr std::array<std::string_view, 12> basicFamilies{"xterm", "screen", "tmux",  "linux",   "vt100", "rxvt",
+                                                             "ansi",  "cygwin", "putty", "konsole", "gnome", "eterm"};
     for (std::string_view f : basicFamilies) {
         if (fam == f) return Profile::ansi16;
     }

@@ -118,15 +118,15 @@ __attribute__((target("ssse3"))) std::size_t decodeBlocksSsse3(const unsigned ch
 // each half stored where its twelve bytes go.
 __attribute__((target("avx2"))) std::size_t decodeBlocksAvx2(const unsigned char* in, std::size_t size,
                                                              std::size_t keep, char* out) {
-    const __m256i highClass = _mm256_broadcastsi128_si256(_mm_setr_epi8(
-        0x01, 0x01, 0x02, 0x04, 0x08, 0x10, 0x08, 0x10, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01));
-    const __m256i lowRejects = _mm256_broadcastsi128_si256(_mm_setr_epi8(
-        0x0B, 0x03, 0x03, 0x03, 0x03, 0x03, 0x03, 0x03, 0x03, 0x03, 0x07, 0x15, 0x17, 0x17, 0x17, 0x15));
+    const __m256i highClass = _mm256_broadcastsi128_si256(
+        _mm_setr_epi8(0x01, 0x01, 0x02, 0x04, 0x08, 0x10, 0x08, 0x10, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01));
+    const __m256i lowRejects = _mm256_broadcastsi128_si256(
+        _mm_setr_epi8(0x0B, 0x03, 0x03, 0x03, 0x03, 0x03, 0x03, 0x03, 0x03, 0x03, 0x07, 0x15, 0x17, 0x17, 0x17, 0x15));
     const __m256i shift = _mm256_broadcastsi128_si256(
         _mm_setr_epi8(0, 63 - '/', 62 - '+', 52 - '0', 0 - 'A', 0 - 'A', 26 - 'a', 26 - 'a', 0, 0, 0, 0, 0, 0, 0, 0));
     const __m256i nibble = _mm256_set1_epi8(0x0F), slash = _mm256_set1_epi8('/');
-    const __m256i order = _mm256_broadcastsi128_si256(
-        _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1));
+    const __m256i order =
+        _mm256_broadcastsi128_si256(_mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1));
     std::size_t done = 0;
     for (; size - done >= 32 + keep; done += 32, out += 24) {
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + done));
@@ -182,8 +182,8 @@ std::size_t decodeQuanta(std::string_view text, char* o) {
         o[1] = static_cast<char>((v >> 8) & 0xFF);
         o[2] = static_cast<char>(v & 0xFF);
     }
-    const std::uint32_t v = first[q[0]] | second[q[1]] | (padding == 2 ? 0 : third[q[2]]) |
-                            (padding >= 1 ? 0 : fourth[q[3]]);
+    const std::uint32_t v =
+        first[q[0]] | second[q[1]] | (padding == 2 ? 0 : third[q[2]]) | (padding >= 1 ? 0 : fourth[q[3]]);
     if (v & notInAlphabet) return failed;
     o[0] = static_cast<char>(v >> 16);
     if (padding < 2) o[1] = static_cast<char>((v >> 8) & 0xFF);

@@ -36,7 +36,8 @@ std::uint32_t bytesPresentPortable(std::string_view s) {
         std::uint32_t found = 0;
         for (const char c : s) found |= ((c == Needles ? 1u << I : 0u) | ...);
         return found;
-    }(std::make_index_sequence<sizeof...(Needles)>{});
+    }
+    (std::make_index_sequence<sizeof...(Needles)>{});
 }
 
 #if defined(__SSE2__)
@@ -77,7 +78,8 @@ std::uint32_t bytesPresentSse2(std::string_view s) {
                                        ...));
         }
         return detail::gathered(seen);
-    }(std::make_index_sequence<sizeof...(Needles)>{});
+    }
+    (std::make_index_sequence<sizeof...(Needles)>{});
 }
 #endif
 

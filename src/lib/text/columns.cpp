@@ -45,9 +45,7 @@ detail::Sequence detail::escapeAt(std::string_view line, std::size_t at, std::si
     return Sequence::broken;
 }
 
-int detail::charColumns(char32_t cp) {
-    return std::max(utf8proc_charwidth(static_cast<utf8proc_int32_t>(cp)), 0);
-}
+int detail::charColumns(char32_t cp) { return std::max(utf8proc_charwidth(static_cast<utf8proc_int32_t>(cp)), 0); }
 
 std::size_t sequenceLength(std::string_view line, std::size_t at) {
     std::size_t length = 0;

@@ -35,11 +35,11 @@ std::size_t controlAt(std::string_view s, std::size_t i) {
     const unsigned b = at(0);
     if (b < 0x20 || b == 0x7F) return 1;
     if (b == 0xC2) return at(1) >= 0x80 && at(1) <= 0x9F ? 2 : 0;  // U+0080-U+009F
-    if (b == 0xD8) return at(1) == 0x9C ? 2 : 0;                    // U+061C
+    if (b == 0xD8) return at(1) == 0x9C ? 2 : 0;                   // U+061C
     if (b != 0xE2) return 0;
     const unsigned c = at(2);
     if (at(1) == 0x80) return c == 0x8E || c == 0x8F || (c >= 0xA8 && c <= 0xAE) ? 3 : 0;  // U+200E-F, U+2028-E
-    if (at(1) == 0x81) return c >= 0xA6 && c <= 0xA9 ? 3 : 0;                               // U+2066-U+2069
+    if (at(1) == 0x81) return c >= 0xA6 && c <= 0xA9 ? 3 : 0;                              // U+2066-U+2069
     return 0;
 }
 

@@ -14,8 +14,9 @@ __attribute__((target("avx2"))) const char* skipPlainRunAvx2(const char* p, cons
     while (end - p >= 32) {
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
         // Signed: a byte of 0x80 or above is below the space as well.
-        const __m256i odd = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, quote), _mm256_cmpeq_epi8(v, backslash)),
-                                            _mm256_or_si256(_mm256_cmpgt_epi8(space, v), _mm256_cmpeq_epi8(v, del)));
+        const __m256i odd =
+            _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, quote), _mm256_cmpeq_epi8(v, backslash)),
+                            _mm256_or_si256(_mm256_cmpgt_epi8(space, v), _mm256_cmpeq_epi8(v, del)));
         if (const auto stops = static_cast<unsigned>(_mm256_movemask_epi8(odd)); stops != 0)
             return p + std::countr_zero(stops);
         p += 32;

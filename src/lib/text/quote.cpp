@@ -11,6 +11,7 @@ namespace {
 // Letters, marks, numbers, punctuation, symbols and the ASCII space.
 bool isPrintable(char32_t cp) {
     if (cp == ' ') return true;
+    // clang-format off
     switch (utf8proc_category(static_cast<utf8proc_int32_t>(cp))) {
     case UTF8PROC_CATEGORY_LU: case UTF8PROC_CATEGORY_LL: case UTF8PROC_CATEGORY_LT:
     case UTF8PROC_CATEGORY_LM: case UTF8PROC_CATEGORY_LO:
@@ -25,6 +26,7 @@ bool isPrintable(char32_t cp) {
     default:
         return false;
     }
+    // clang-format on
 }
 
 void appendHex(std::string& out, const char* prefix, unsigned long value, int digits) {
@@ -55,21 +57,21 @@ std::string quote(std::string_view s) {
             appendUtf8(out, cp);
         } else {
             switch (cp) {
-            case '\a': out += "\\a"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            case '\v': out += "\\v"; break;
-            default:
-                if (cp < ' ' || cp == 0x7F) {
-                    appendHex(out, "\\x", cp, 2);
-                } else if (cp < 0x10000) {
-                    appendHex(out, "\\u", cp, 4);
-                } else {
-                    appendHex(out, "\\U", cp, 8);
-                }
+                case '\a': out += "\\a"; break;
+                case '\b': out += "\\b"; break;
+                case '\f': out += "\\f"; break;
+                case '\n': out += "\\n"; break;
+                case '\r': out += "\\r"; break;
+                case '\t': out += "\\t"; break;
+                case '\v': out += "\\v"; break;
+                default:
+                    if (cp < ' ' || cp == 0x7F) {
+                        appendHex(out, "\\x", cp, 2);
+                    } else if (cp < 0x10000) {
+                        appendHex(out, "\\u", cp, 4);
+                    } else {
+                        appendHex(out, "\\U", cp, 8);
+                    }
             }
         }
     }

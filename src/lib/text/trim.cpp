@@ -7,6 +7,7 @@ namespace tarnel::text {
 namespace {
 
 bool isSpace(char32_t cp) {
+    // clang-format off
     switch (cp) {
     case '\t': case '\n': case '\v': case '\f': case '\r': case ' ':
     case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029: case 0x202F:
@@ -15,6 +16,7 @@ bool isSpace(char32_t cp) {
     default:
         return cp >= 0x2000 && cp <= 0x200A;
     }
+    // clang-format on
 }
 
 }  // namespace
@@ -50,8 +52,7 @@ std::string_view trimBlanks(std::string_view s) {
     return s;
 }
 
-std::vector<std::string_view> splitTrimmed(std::string_view s, char sep,
-                                           std::string_view (*trim)(std::string_view)) {
+std::vector<std::string_view> splitTrimmed(std::string_view s, char sep, std::string_view (*trim)(std::string_view)) {
     std::vector<std::string_view> parts;
     for (;;) {
         const auto at = s.find(sep);

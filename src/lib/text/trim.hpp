@@ -18,7 +18,6 @@ std::string_view trimByte(std::string_view s, char c);
 // The pieces between separators, each trimmed by `trim`; empty pieces kept,
 // and a text without a separator is one piece. A list a person typed takes
 // trimSpace; a list of HTTP tokens, trimBlanks.
-std::vector<std::string_view> splitTrimmed(std::string_view s, char sep,
-                                           std::string_view (*trim)(std::string_view));
+std::vector<std::string_view> splitTrimmed(std::string_view s, char sep, std::string_view (*trim)(std::string_view));
 
 }  // namespace tarnel::text

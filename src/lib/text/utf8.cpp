@@ -84,5 +84,4 @@ void appendPadRight(std::string& out, std::string_view s, std::size_t width) {
 
 std::string_view cutBytes(std::string_view s, std::size_t n) { return s.substr(0, n); }
 
-
 }  // namespace tarnel::text

@@ -65,12 +65,9 @@ const std::vector<Cmd>& Cmd::commands() const {
 
 Msg Cmd::run(Wall::time_point at) const {
     switch (kind()) {
-    case Kind::task:
-        return body_->task();
-    case Kind::timer:
-        return body_->make(at);
-    default:
-        return {};
+        case Kind::task: return body_->task();
+        case Kind::timer: return body_->make(at);
+        default: return {};
     }
 }
 

@@ -15,23 +15,27 @@ constexpr char esc = '\x1b';
 constexpr std::size_t sequenceLimit = 64;
 constexpr std::string_view pasteEnd = "\x1b[201~";
 
+// clang-format off
 constexpr std::array<std::string_view, 32> controlKeys = {
     "ctrl+@", "ctrl+a", "ctrl+b", "ctrl+c", "ctrl+d", "ctrl+e", "ctrl+f", "ctrl+g",
     "backspace", "tab", "enter", "ctrl+k", "ctrl+l", "enter", "ctrl+n", "ctrl+o",
     "ctrl+p", "ctrl+q", "ctrl+r", "ctrl+s", "ctrl+t", "ctrl+u", "ctrl+v", "ctrl+w",
     "ctrl+x", "ctrl+y", "ctrl+z", "esc", "ctrl+\\", "ctrl+]", "ctrl+^", "ctrl+_",
 };
+// clang-format on
 
 // ESC [ n ~, as xterm, the Linux console and rxvt send them.
 struct Numbered {
     int number;
     std::string_view name;
 };
+// clang-format off
 constexpr Numbered tildeKeys[] = {
     {1, "home"}, {2, "insert"}, {3, "delete"}, {4, "end"}, {5, "pgup"}, {6, "pgdown"},
     {7, "home"}, {8, "end"}, {11, "f1"}, {12, "f2"}, {13, "f3"}, {14, "f4"}, {15, "f5"},
     {17, "f6"}, {18, "f7"}, {19, "f8"}, {20, "f9"}, {21, "f10"}, {23, "f11"}, {24, "f12"},
 };
+// clang-format on
 
 // ESC [ X and ESC O X. Cursor reports (ESC [ row;col R) look like f3 with a
 // modifier; the program never asks for them, so f3 it is.
@@ -39,10 +43,12 @@ struct Lettered {
     char final;
     std::string_view name;
 };
+// clang-format off
 constexpr Lettered letterKeys[] = {
     {'A', "up"}, {'B', "down"}, {'C', "right"}, {'D', "left"}, {'H', "home"}, {'F', "end"},
     {'P', "f1"}, {'Q', "f2"}, {'R', "f3"}, {'S', "f4"},
 };
+// clang-format on
 
 enum class Outcome {
     key,    // name is a key

@@ -56,8 +56,8 @@ private:
     void decode(std::vector<std::string>& keys);
     void endPaste(std::vector<std::string>& keys);
 
-    std::string held_;        // bytes not yet decoded
-    std::string paste_;       // the raw text of a paste in progress
+    std::string held_;   // bytes not yet decoded
+    std::string paste_;  // the raw text of a paste in progress
     bool inPaste_ = false;
     // Inside an over-long sequence, dropped up to its final byte: in its
     // parameter bytes, or past them in its intermediate bytes.

@@ -111,26 +111,19 @@ void Loop::handleSignals() {
     bool resized = false, continued = false;
     for (int signo : signals_.take()) {
         switch (signo) {
-        case SIGINT:
-            error_ = interrupted;
-            done_ = true;
-            break;
-        case SIGTERM:
-        case SIGHUP:
-            done_ = true;
-            break;
-        case SIGWINCH:
-            resized = true;
-            break;
-        case SIGTSTP:
-            suspend();
-            continued = true;
-            break;
-        case SIGCONT:
-            continued = true;
-            break;
-        default:
-            break;
+            case SIGINT:
+                error_ = interrupted;
+                done_ = true;
+                break;
+            case SIGTERM:
+            case SIGHUP: done_ = true; break;
+            case SIGWINCH: resized = true; break;
+            case SIGTSTP:
+                suspend();
+                continued = true;
+                break;
+            case SIGCONT: continued = true; break;
+            default: break;
         }
     }
     if (done_) return;
@@ -223,20 +216,13 @@ void Loop::dispatch(Msg msg) {
 
 void Loop::execute(const Cmd& cmd) {
     switch (cmd.kind()) {
-    case Cmd::Kind::none:
-        break;
-    case Cmd::Kind::quit:
-        done_ = true;
-        break;
-    case Cmd::Kind::batch:
-        for (const Cmd& c : cmd.commands()) execute(c);
-        break;
-    case Cmd::Kind::timer:
-        timers_.push({Clock::now() + cmd.delay(), timerOrder_++, cmd});
-        break;
-    case Cmd::Kind::task:
-        startTask(cmd);
-        break;
+        case Cmd::Kind::none: break;
+        case Cmd::Kind::quit: done_ = true; break;
+        case Cmd::Kind::batch:
+            for (const Cmd& c : cmd.commands()) execute(c);
+            break;
+        case Cmd::Kind::timer: timers_.push({Clock::now() + cmd.delay(), timerOrder_++, cmd}); break;
+        case Cmd::Kind::task: startTask(cmd); break;
     }
 }
 

@@ -50,9 +50,7 @@ private:
         Cmd cmd;
     };
     struct Later {
-        bool operator()(const Timer& a, const Timer& b) const {
-            return a.at != b.at ? a.at > b.at : a.order > b.order;
-        }
+        bool operator()(const Timer& a, const Timer& b) const { return a.at != b.at ? a.at > b.at : a.order > b.order; }
     };
 
     void step();

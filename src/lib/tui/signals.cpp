@@ -20,8 +20,8 @@ constexpr int watched[] = {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP, SIGCONT};
 // The crashes, then every other signal whose default action ends the
 // process, sent to kill it; SIGKILL alone cannot be caught.
 constexpr int fatal[] = {
-    SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGTRAP, SIGSYS,
-    SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF,
+    SIGSEGV,   SIGABRT, SIGBUS, SIGFPE,  SIGILL,  SIGQUIT,   SIGUSR1, SIGUSR2,
+    SIGALRM,   SIGTRAP, SIGSYS, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF,
 #ifdef SIGSTKFLT
     SIGSTKFLT,
 #endif
@@ -131,7 +131,8 @@ std::vector<int> SignalWatch::take() {
 }
 
 void SignalWatch::suspend() {
-    struct sigaction ours {}, dfl {};
+    struct sigaction ours {
+    }, dfl{};
     dfl.sa_handler = SIG_DFL;
     sigemptyset(&dfl.sa_mask);
     sigaction(SIGTSTP, &dfl, &ours);

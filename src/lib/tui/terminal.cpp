@@ -22,9 +22,9 @@ struct Saved {
     std::atomic<bool> owned{false};  // a Terminal holds the state below
     std::atomic<bool> taken{false};  // the modes are the program's: restore has work to do
     int input = -1;
-    int output = -1;          // the drawing descriptor; -1: the output is no terminal and gets no bytes
-    bool ownOutput = false;   // output is a description the program opened itself
-    int sharedFlags = -1;     // without one of its own: the shared description's flags to put back
+    int output = -1;         // the drawing descriptor; -1: the output is no terminal and gets no bytes
+    bool ownOutput = false;  // output is a description the program opened itself
+    int sharedFlags = -1;    // without one of its own: the shared description's flags to put back
     bool haveModes = false;
     termios modes{};
     termios raw{};

@@ -1,8 +1,8 @@
 #include <string>
 
+#include "lib/text/quote.hpp"
 #include "lib/ws/conn.hpp"
 #include "lib/ws/handshake.hpp"
-#include "lib/text/quote.hpp"
 #include "lib/ws/transport.hpp"
 #include "lib/ws/url.hpp"
 #include "lib/ws/websocket_conn.hpp"
@@ -24,8 +24,8 @@ bool toHttpScheme(std::string& scheme) {
 
 // Sends the request on a fresh connection and reads the response head; bytes
 // after the head stay in the transport's buffer.
-bool roundTrip(Context& ctx, const Url& url, const std::string& request, Transport& transport,
-               Response& response, std::string& error) {
+bool roundTrip(Context& ctx, const Url& url, const std::string& request, Transport& transport, Response& response,
+               std::string& error) {
     if (url.hostname.empty()) {
         error = "no Host in request URL";
         return false;

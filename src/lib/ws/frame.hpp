@@ -35,8 +35,7 @@ inline constexpr std::size_t maxFrameHeader = 14;
 
 // Parses the header at the front of bytes; on ok, size is its length.
 // badLength: a 64-bit length with the top bit set.
-HeaderParse parseFrameHeader(const unsigned char* bytes, std::size_t n, FrameHeader& header,
-                             std::size_t& size);
+HeaderParse parseFrameHeader(const unsigned char* bytes, std::size_t n, FrameHeader& header, std::size_t& size);
 
 // A control frame payload is at most 125 bytes; the frame adds 2 + 4 (mask).
 inline constexpr std::size_t maxControlPayload = 125;

@@ -128,7 +128,8 @@ bool parseResponseHead(std::string_view head, Response& response, std::string& e
     std::string_view status = lines.front();
     auto space = status.find(' ');
     std::string_view code = space == std::string_view::npos ? std::string_view() : status.substr(space + 1, 3);
-    bool digits = code.size() == 3 && std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; });
+    bool digits =
+        code.size() == 3 && std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; });
     bool ended = digits && (status.size() == space + 4 || status[space + 4] == ' ');
     if (status.substr(0, 5) != "HTTP/" || !digits || !ended) {
         error = "malformed HTTP response " + text::quote(status);
@@ -164,8 +165,8 @@ bool parseResponseHead(std::string_view head, Response& response, std::string& e
     return true;
 }
 
-bool checkResponse(const Response& response, std::string_view key, bool offeredDeflate,
-                   Negotiated& negotiated, std::string& cause) {
+bool checkResponse(const Response& response, std::string_view key, bool offeredDeflate, Negotiated& negotiated,
+                   std::string& cause) {
     negotiated = Negotiated{};
     if (response.status != 101) {
         cause = "expected handshake response status code 101 but got " + std::to_string(response.status);
@@ -193,8 +194,7 @@ bool checkResponse(const Response& response, std::string_view key, bool offeredD
     }
     auto protocol = response.get("Sec-WebSocket-Protocol").value_or("");
     if (!protocol.empty()) {
-        cause = "WebSocket protocol violation: unexpected Sec-WebSocket-Protocol from server: " +
-                text::quote(protocol);
+        cause = "WebSocket protocol violation: unexpected Sec-WebSocket-Protocol from server: " + text::quote(protocol);
         return false;
     }
 
@@ -211,8 +211,8 @@ bool checkResponse(const Response& response, std::string_view key, bool offeredD
     if (extensions.size() != 1 || extensions.front().name != "permessage-deflate" || !offeredDeflate) {
         // The list goes out as the server wrote it, unquoted, and the cause
         // is shown on the screen: its control characters must not go too.
-        cause = "WebSocket protcol violation: unsupported extensions from server: " +
-                text::sanitize(describe(extensions));
+        cause =
+            "WebSocket protcol violation: unsupported extensions from server: " + text::sanitize(describe(extensions));
         return false;
     }
     for (auto param : extensions.front().params) {

@@ -53,7 +53,7 @@ struct Negotiated {
 
 // Runs the checks on a final (non-redirect) answer in their fixed order. On
 // failure, cause is the text that follows "failed to WebSocket dial: ".
-bool checkResponse(const Response& response, std::string_view key, bool offeredDeflate,
-                   Negotiated& negotiated, std::string& cause);
+bool checkResponse(const Response& response, std::string_view key, bool offeredDeflate, Negotiated& negotiated,
+                   std::string& cause);
 
 }  // namespace tarnel::ws

@@ -3,9 +3,9 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <sys/socket.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
+#include <sys/socket.h>
 
 #include <asio.hpp>
 #include <asio/ssl.hpp>
@@ -71,7 +71,7 @@ private:
     std::unique_ptr<asio::ssl::stream<asio::ip::tcp::socket&>> tls_;
     asio::steady_timer timer_;
     std::function<void()> abortLookup_;  // set while a name lookup is pending
-    std::uint64_t op_ = 0;  // the step in progress; late wake-ups of earlier steps are ignored
+    std::uint64_t op_ = 0;               // the step in progress; late wake-ups of earlier steps are ignored
     Stop stop_ = Stop::none;
     bool open_ = false;
 };
@@ -129,7 +129,7 @@ void AsioTransport::abort(Stop why) {
 
 template <class Start>
 std::error_code AsioTransport::await(Context* ctx, std::optional<Clock::time_point> limit, std::size_t* n,
-                                 Start&& start) {
+                                     Start&& start) {
     if (io_.stopped()) io_.restart();
     stop_ = Stop::none;
     if (ctx && ctx->done()) {
@@ -195,7 +195,7 @@ std::string AsioTransport::describe(const std::error_code& ec, Context* ctx) con
 
 // Runs on the lookup's own thread.
 void AsioTransport::lookUp(std::shared_ptr<Lookup> lookup, Done done, asio::io_context& io, const std::string& hostname,
-                       const std::string& port) {
+                           const std::string& port) {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
@@ -221,7 +221,7 @@ void AsioTransport::lookUp(std::shared_ptr<Lookup> lookup, Done done, asio::io_c
 }
 
 bool AsioTransport::resolve(Context& ctx, const std::string& hostname, const std::string& port,
-                        std::vector<asio::ip::tcp::endpoint>& endpoints, std::string& error) {
+                            std::vector<asio::ip::tcp::endpoint>& endpoints, std::string& error) {
     auto lookup = std::make_shared<Lookup>();
     // The lookup thread's completion is not work the loop knows of: without
     // the guard run_one would return at once and the wait would spin.
@@ -309,9 +309,9 @@ bool AsioTransport::startTls(std::string& error) {
 }
 
 bool AsioTransport::open(Context& ctx, const std::string& hostname, const std::string& port, bool tls,
-                     std::string& error) {
-    const std::string where = hostname.find(':') != std::string::npos ? "[" + hostname + "]:" + port
-                                                                      : hostname + ":" + port;
+                         std::string& error) {
+    const std::string where =
+        hostname.find(':') != std::string::npos ? "[" + hostname + "]:" + port : hostname + ":" + port;
     std::vector<asio::ip::tcp::endpoint> endpoints;
     std::error_code notAnAddress;
     const auto address = asio::ip::make_address(hostname, notAnAddress);
@@ -328,9 +328,8 @@ bool AsioTransport::open(Context& ctx, const std::string& hostname, const std::s
         return false;
     }
 
-    std::error_code ec = await(&ctx, std::nullopt, nullptr, [&](Done done) {
-        asio::async_connect(socket_, endpoints, done);
-    });
+    std::error_code ec =
+        await(&ctx, std::nullopt, nullptr, [&](Done done) { asio::async_connect(socket_, endpoints, done); });
     if (ec) {
         error = "connect to " + where + ": " + describe(ec, &ctx);
         close();
@@ -376,7 +375,7 @@ bool AsioTransport::open(Context& ctx, const std::string& hostname, const std::s
 }
 
 bool AsioTransport::write(Context* ctx, std::optional<Clock::time_point> limit, const void* bytes, std::size_t n,
-                      std::string& error) {
+                          std::string& error) {
     if (!open_) {
         error = "use of closed network connection";
         return false;

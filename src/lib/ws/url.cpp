@@ -31,6 +31,7 @@ bool checkEscapes(std::string_view s, std::string& reason) {
 bool hostCharOk(char c) {
     if (static_cast<unsigned char>(c) >= 0x80) return true;  // names in other scripts fail at lookup
     if (std::isalnum(static_cast<unsigned char>(c))) return true;
+    // clang-format off
     switch (c) {
     case '-': case '.': case '_': case '~':
     case '!': case '$': case '&': case '\'': case '(': case ')':
@@ -39,6 +40,7 @@ bool hostCharOk(char c) {
     default:
         return false;
     }
+    // clang-format on
 }
 
 bool checkPort(std::string_view port, std::string& reason) {
@@ -128,7 +130,8 @@ bool parseInto(std::string_view text, Url& url, std::string& reason) {
                 reason = "missing protocol scheme";
                 return false;
             }
-            for (char s : rest.substr(0, i)) url.scheme += static_cast<char>(std::tolower(static_cast<unsigned char>(s)));
+            for (char s : rest.substr(0, i))
+                url.scheme += static_cast<char>(std::tolower(static_cast<unsigned char>(s)));
             rest = rest.substr(i + 1);
         }
         break;
@@ -215,6 +218,7 @@ void appendEncoded(std::string& out, std::string_view s, bool (*keep)(unsigned c
 bool pathByteOk(unsigned char b) {
     if (b >= 0x80 || b <= 0x20) return false;
     if (std::isalnum(b)) return true;
+    // clang-format off
     switch (b) {
     case '-': case '.': case '_': case '~': case '!': case '$': case '&': case '\'':
     case '(': case ')': case '*': case '+': case ',': case ';': case '=': case ':':
@@ -223,6 +227,7 @@ bool pathByteOk(unsigned char b) {
     default:
         return false;
     }
+    // clang-format on
 }
 
 // The query goes out as written, except what would break the request line.

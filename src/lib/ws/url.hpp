@@ -8,7 +8,7 @@
 namespace tarnel::ws {
 
 struct Url {
-    std::string scheme;    // lower case; empty when the text has none
+    std::string scheme;  // lower case; empty when the text has none
     bool hasAuthority = false;
     std::string host;      // as written after "//" without user info: "example.com:8080", "[::1]"
     std::string hostname;  // without brackets and port: "example.com", "::1"
@@ -16,7 +16,7 @@ struct Url {
     std::string opaque;    // "ws:foo": what follows the scheme when there is no "//"
     std::string path;      // as written, percent escapes kept
     bool hasQuery = false;
-    std::string query;     // as written, without the "?"
+    std::string query;  // as written, without the "?"
     std::string fragment;
 
     // Path ("/" when empty) and query as sent in the request line; bytes that

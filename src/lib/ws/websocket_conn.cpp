@@ -14,8 +14,7 @@ constexpr auto closeTimeout = std::chrono::seconds(5);
 
 }  // namespace
 
-WebSocketConn::WebSocketConn(std::unique_ptr<Stream> transport, std::unique_ptr<Inflater> inflater,
-                             RandomSource random)
+WebSocketConn::WebSocketConn(std::unique_ptr<Stream> transport, std::unique_ptr<Inflater> inflater, RandomSource random)
     : transport_(std::move(transport)), inflater_(std::move(inflater)), random_(random) {}
 
 WebSocketConn::~WebSocketConn() { transport_->close(); }
@@ -50,9 +49,9 @@ bool WebSocketConn::tooBig(Context& ctx) {
 // out of memory is this side's trouble, said with 1011.
 bool WebSocketConn::inflateFailed(Context& ctx, Inflater::Result result) {
     switch (result) {
-    case Inflater::Result::overLimit: return tooBig(ctx);
-    case Inflater::Result::corrupt: return protocolError(ctx, "failed to inflate message: " + inflater_->error());
-    default: return failWithClose(ctx, 1011, "failed to inflate message: " + inflater_->error());
+        case Inflater::Result::overLimit: return tooBig(ctx);
+        case Inflater::Result::corrupt: return protocolError(ctx, "failed to inflate message: " + inflater_->error());
+        default: return failWithClose(ctx, 1011, "failed to inflate message: " + inflater_->error());
     }
 }
 
@@ -75,15 +74,14 @@ bool WebSocketConn::nextHeader(Context* ctx, FrameHeader& header, std::optional<
     while (true) {
         std::size_t size = 0;
         switch (parseFrameHeader(buffer.head(), buffer.size(), header, size)) {
-        case HeaderParse::ok:
-            buffer.consume(size);
-            unread_ = header.length;
-            return true;
-        case HeaderParse::badLength:
-            if (ctx) return protocolError(*ctx, "received frame with a 64-bit length that has the top bit set");
-            return fail("received frame with invalid length");
-        case HeaderParse::needMore:
-            break;
+            case HeaderParse::ok:
+                buffer.consume(size);
+                unread_ = header.length;
+                return true;
+            case HeaderParse::badLength:
+                if (ctx) return protocolError(*ctx, "received frame with a 64-bit length that has the top bit set");
+                return fail("received frame with invalid length");
+            case HeaderParse::needMore: break;
         }
         if (buffer.begin + maxFrameHeader > ReadBuffer::capacity) buffer.compact();
         std::string error;
@@ -150,13 +148,11 @@ bool WebSocketConn::handleControl(Context& ctx, const FrameHeader& header) {
     if (!readControlPayload(ctx, header, payload)) return false;
     std::string error;
     switch (static_cast<Opcode>(header.opcode)) {
-    case Opcode::ping:
-        if (!writeControl(&ctx, Opcode::pong, payload, error)) return fail("failed to write pong: " + error);
-        return true;
-    case Opcode::pong:
-        return true;
-    default:
-        break;
+        case Opcode::ping:
+            if (!writeControl(&ctx, Opcode::pong, payload, error)) return fail("failed to write pong: " + error);
+            return true;
+        case Opcode::pong: return true;
+        default: break;
     }
     CloseFrame frame;
     if (!parseClosePayload(payload, frame, error)) return protocolError(ctx, error);
@@ -188,47 +184,46 @@ bool WebSocketConn::read(Context& ctx, MessageType& type, std::string& payload, 
             break;
         }
         switch (static_cast<Opcode>(header.opcode)) {
-        case Opcode::close:
-        case Opcode::ping:
-        case Opcode::pong:
-            if (!header.fin) {
-                protocolError(ctx, "received fragmented control frame");
-            } else if (header.length > maxControlPayload) {
-                protocolError(ctx, "received control frame payload with invalid length: " +
-                                       std::to_string(header.length));
-            } else if (header.rsv1) {
-                protocolError(ctx, "received control frame with rsv1 set");
-            } else {
-                handleControl(ctx, header);
-            }
-            continue;
-        case Opcode::continuation:
-            if (!inMessage) {
-                protocolError(ctx, "received continuation frame without text or binary frame");
+            case Opcode::close:
+            case Opcode::ping:
+            case Opcode::pong:
+                if (!header.fin) {
+                    protocolError(ctx, "received fragmented control frame");
+                } else if (header.length > maxControlPayload) {
+                    protocolError(
+                        ctx, "received control frame payload with invalid length: " + std::to_string(header.length));
+                } else if (header.rsv1) {
+                    protocolError(ctx, "received control frame with rsv1 set");
+                } else {
+                    handleControl(ctx, header);
+                }
                 continue;
-            }
-            if (header.rsv1) {
-                protocolError(ctx, "received continuation frame with rsv1 set");
-                continue;
-            }
-            break;
-        case Opcode::text:
-        case Opcode::binary:
-            if (inMessage) {
-                protocolError(ctx, "received new data message without finishing the previous message");
-                continue;
-            }
-            if (header.rsv1 && !inflater_) {
-                protocolError(ctx, "received header with rsv1 set but compression was not negotiated");
-                continue;
-            }
-            inMessage = true;
-            compressed = header.rsv1;
-            type = header.opcode == static_cast<std::uint8_t>(Opcode::text) ? MessageType::text : MessageType::binary;
-            break;
-        default:
-            protocolError(ctx, "received unknown opcode " + std::to_string(header.opcode));
-            continue;
+            case Opcode::continuation:
+                if (!inMessage) {
+                    protocolError(ctx, "received continuation frame without text or binary frame");
+                    continue;
+                }
+                if (header.rsv1) {
+                    protocolError(ctx, "received continuation frame with rsv1 set");
+                    continue;
+                }
+                break;
+            case Opcode::text:
+            case Opcode::binary:
+                if (inMessage) {
+                    protocolError(ctx, "received new data message without finishing the previous message");
+                    continue;
+                }
+                if (header.rsv1 && !inflater_) {
+                    protocolError(ctx, "received header with rsv1 set but compression was not negotiated");
+                    continue;
+                }
+                inMessage = true;
+                compressed = header.rsv1;
+                type =
+                    header.opcode == static_cast<std::uint8_t>(Opcode::text) ? MessageType::text : MessageType::binary;
+                break;
+            default: protocolError(ctx, "received unknown opcode " + std::to_string(header.opcode)); continue;
         }
         // An uncompressed frame says its size up front: refuse before reading it.
         if (!compressed && header.length > limit_ - payload.size()) {

@@ -53,7 +53,7 @@ private:
     RandomSource random_;
     std::uint64_t limit_ = 32768;
     std::uint64_t unread_ = 0;  // payload bytes of the last frame header not yet taken
-    std::string failure_;  // set once the connection has ended
+    std::string failure_;       // set once the connection has ended
     unsigned char control_[maxControlPayload];
 };
 

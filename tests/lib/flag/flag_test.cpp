@@ -45,6 +45,7 @@ constexpr auto help = Set::Outcome::help;
 constexpr auto error = Set::Outcome::error;
 
 TEST(Parse, FollowsTheCommandLineRules) {
+    // clang-format off
     const std::vector<Case> cases = {
         {{}, ok, ""},
         {{"-raw"}, ok, "", defaultUrl, defaultChannels, true},
@@ -93,6 +94,7 @@ TEST(Parse, FollowsTheCommandLineRules) {
          defaultChannels, false, true},
         {{"-version", "-raw", "-url", "x"}, ok, "", "x", defaultChannels, true, true},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
         Options o;

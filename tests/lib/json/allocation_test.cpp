@@ -12,10 +12,9 @@
 namespace tarnel::json {
 namespace {
 
-const std::string payload =
-    R"({"tx_id":"9F3A1C2B7D4E5F60718293A4B5C6D7E8F90123456789","SOURCE_ASSET":"BTC.BTC",)"
-    R"("target_asset":"ETH.USDC-0X1234ABCD","last_height":18273645,"count":3,"quantity":10,)"
-    R"("\u0069n":"150000000","out":"0","extra":{"nested":[1,2,{"a":"b"}]},"halted":false})";
+const std::string payload = R"({"tx_id":"9F3A1C2B7D4E5F60718293A4B5C6D7E8F90123456789","SOURCE_ASSET":"BTC.BTC",)"
+                            R"("target_asset":"ETH.USDC-0X1234ABCD","last_height":18273645,"count":3,"quantity":10,)"
+                            R"("\u0069n":"150000000","out":"0","extra":{"nested":[1,2,{"a":"b"}]},"halted":false})";
 
 TEST(Allocation, ScanningWalkingAndDecodingIntoRoomyFieldsAllocateNothing) {
     std::string tx, src, dst, in;

@@ -45,8 +45,7 @@ private:
         return true;
     }
     void space() {
-        while (i_ < s_.size() && std::string_view(" \t\r\n").find(s_[i_]) != std::string_view::npos)
-            ++i_;
+        while (i_ < s_.size() && std::string_view(" \t\r\n").find(s_[i_]) != std::string_view::npos) ++i_;
     }
     bool digit() const { return i_ < s_.size() && s_[i_] >= '0' && s_[i_] <= '9'; }
     bool digits() {
@@ -115,8 +114,7 @@ private:
             } else if (e == 'u') {
                 take('u');
                 for (int k = 0; k < 4; ++k)
-                    if (i_ >= s_.size() || !std::isxdigit(static_cast<unsigned char>(s_[i_])) ||
-                        !take(s_[i_]))
+                    if (i_ >= s_.size() || !std::isxdigit(static_cast<unsigned char>(s_[i_])) || !take(s_[i_]))
                         return false;
             } else {
                 return false;
@@ -158,8 +156,8 @@ public:
     }
 
     std::string mutate(std::string doc) {
-        static const std::string alphabet = std::string("{}[],:\"\\ \t\n0123456789-+.eEtrufalsnu") +
-                                            '\0' + "\x1f\x7f\x80\xc3\xed\xff";
+        static const std::string alphabet =
+            std::string("{}[],:\"\\ \t\n0123456789-+.eEtrufalsnu") + '\0' + "\x1f\x7f\x80\xc3\xed\xff";
         const int edits = 1 + below(3);
         for (int e = 0; e < edits; ++e) {
             const std::size_t at = doc.empty() ? 0 : static_cast<std::size_t>(below(int(doc.size())));
@@ -174,8 +172,7 @@ public:
                     break;
                 case 3: doc.resize(at); break;
                 default:
-                    if (!doc.empty())
-                        doc.insert(at, doc.substr(at, static_cast<std::size_t>(below(8))));
+                    if (!doc.empty()) doc.insert(at, doc.substr(at, static_cast<std::size_t>(below(8))));
             }
         }
         return doc;
@@ -195,10 +192,12 @@ private:
 
     void string(std::string& out, bool key) {
         static const char* keys[] = {"s", "n", "b", "raw", "S", "RAW", "\\u0073", "x", "\xE2\x84\xAA"};
+        // clang-format off
         static const char* pieces[] = {"a",       "Z",        " ",         "\\n",          "\\\"",
                                        "\\\\",    "\\/",      "\\u00e9",   "\\uD83D\\uDE00", "\\uD800",
                                        "\\uDC00", "\xC3\xA9", "\xF0\x9F\x98\x80", "\xFF",  "\xC3",
                                        "\xED\xA0\x80", "\\t",  "{[,:]}"};
+        // clang-format on
         out += '"';
         if (key && below(3) != 0) {
             out += keys[below(9)];
@@ -210,8 +209,8 @@ private:
 
     void value(std::string& out, int depth) {
         const int pick = below(depth >= 5 ? 5 : 8);
-        static const char* numbers[] = {"0", "-0", "7", "-12", "3.25", "1e3", "-2.5E-7",
-                                        "9223372036854775807", "9223372036854775808", "1.0"};
+        static const char* numbers[] = {
+            "0", "-0", "7", "-12", "3.25", "1e3", "-2.5E-7", "9223372036854775807", "9223372036854775808", "1.0"};
         switch (pick) {
             case 0: out += "null"; break;
             case 1: out += below(2) ? "true" : "false"; break;

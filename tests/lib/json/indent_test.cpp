@@ -17,6 +17,7 @@ struct Case {
 };
 
 TEST(Reindent, PutsEveryMemberAndElementOnItsOwnLine) {
+    // clang-format off
     const std::vector<Case> cases = {
         {R"({"a":1,"b":[true,{}]})",
          "{\n"
@@ -71,6 +72,7 @@ TEST(Reindent, PutsEveryMemberAndElementOnItsOwnLine) {
         {"1 2", std::nullopt, "several values"},
         {R"({"a":1}})", std::nullopt, "one close too many"},
     };
+    // clang-format on
     for (const Case& c : cases) EXPECT_EQ(reindent(c.doc), c.indented) << c.why;
 }
 

@@ -50,6 +50,7 @@ TEST(Parse, AcceptsExactlyOneValueWithJsonWhiteSpaceAround) {
 }
 
 TEST(Parse, RejectsAnythingElse) {
+    // clang-format off
     const std::vector<Doc> invalid = {
         {"", "empty input"},
         {"   ", "only white space"},
@@ -100,6 +101,7 @@ TEST(Parse, RejectsAnythingElse) {
         {"[[]", "unclosed outer array"},
         {"/* c */ 1", "comments"},
     };
+    // clang-format on
     for (const Doc& d : invalid) EXPECT_FALSE(parse(d.text)) << d.why << ": " << d.text;
 }
 
@@ -161,8 +163,7 @@ TEST(Parse, ReportsTheKindOfTheValue) {
 
 TEST(Parse, NestingIsBoundedWithoutExhaustingTheStack) {
     const auto nested = [](int depth, char open, char close) {
-        return std::string(static_cast<std::size_t>(depth), open) +
-               std::string(static_cast<std::size_t>(depth), close);
+        return std::string(static_cast<std::size_t>(depth), open) + std::string(static_cast<std::size_t>(depth), close);
     };
     EXPECT_TRUE(parse(nested(maxDepth, '[', ']')));
     EXPECT_FALSE(parse(nested(maxDepth + 1, '[', ']')));
@@ -238,14 +239,13 @@ std::vector<std::string> elements(std::string_view doc) {
 TEST(Members, WalkTheMembersInOrderWithTheirExactBytes) {
     EXPECT_EQ(members("{}"), std::vector<std::string>{});
     EXPECT_EQ(members(" { \"a\" : 1 , \"b\":\"x\\\"}]\" ,\"c\" :[1, {\"d\":[]}],\"e\":{ } }"),
-              (std::vector<std::string>{R"("a"=1 number)", R"("b"="x\"}]" string)",
-                                        R"("c"=[1, {"d":[]}] array)", R"("e"={ } object)"}));
+              (std::vector<std::string>{R"("a"=1 number)", R"("b"="x\"}]" string)", R"("c"=[1, {"d":[]}] array)",
+                                        R"("e"={ } object)"}));
     EXPECT_EQ(members(R"({"n":null,"t":true,"f":false,"z":-0.5e1})"),
-              (std::vector<std::string>{R"("n"=null null)", R"("t"=true boolean)",
-                                        R"("f"=false boolean)", R"("z"=-0.5e1 number)"}));
+              (std::vector<std::string>{R"("n"=null null)", R"("t"=true boolean)", R"("f"=false boolean)",
+                                        R"("z"=-0.5e1 number)"}));
     // Keys stay raw tokens: escapes are decoded on demand.
-    EXPECT_EQ(members(R"({"a\"b\\":"\\"})"),
-              (std::vector<std::string>{R"("a\"b\\"="\\" string)"}));
+    EXPECT_EQ(members(R"({"a\"b\\":"\\"})"), (std::vector<std::string>{R"("a\"b\\"="\\" string)"}));
     EXPECT_EQ(members("[1]"), std::vector<std::string>{}) << "an array has no members";
     EXPECT_EQ(members("\"{}\""), std::vector<std::string>{}) << "a string has no members";
 }
@@ -254,10 +254,8 @@ TEST(Elements, WalkTheElementsInOrderWithTheirExactBytes) {
     EXPECT_EQ(elements("[]"), std::vector<std::string>{});
     EXPECT_EQ(elements("[ ]"), std::vector<std::string>{});
     EXPECT_EQ(elements(R"([1,"a]",[2,[3]] , {"x":"]"},null,true])"),
-              (std::vector<std::string>{"1", R"("a]")", "[2,[3]]", R"({"x":"]"})", "null",
-                                        "true"}));
-    EXPECT_EQ(elements(R"(["\\\\","\\\"",""])"),
-              (std::vector<std::string>{R"("\\\\")", R"("\\\"")", R"("")"}));
+              (std::vector<std::string>{"1", R"("a]")", "[2,[3]]", R"({"x":"]"})", "null", "true"}));
+    EXPECT_EQ(elements(R"(["\\\\","\\\"",""])"), (std::vector<std::string>{R"("\\\\")", R"("\\\"")", R"("")"}));
     EXPECT_EQ(elements(R"({"a":1})"), std::vector<std::string>{}) << "an object has no elements";
 }
 
@@ -282,20 +280,22 @@ TEST(Members, NestedValuesCanBeWalkedInTurn) {
 TEST(Members, NeverReadPastAHandMadeValue) {
     // Not what parse would return, but the walk must still stay inside the
     // bytes, and end.
-    for (const char* raw : {"{", "}", "{\"", "{\"a", "{\"a\"", "{\"a\":", "{\"a\":\"", "{\"a\":[",
-                            "{\"a\":1,", "{,}", "{1:2}", "{\"\\\"}"}) {
+    for (const char* raw : {"{", "}", "{\"", "{\"a", "{\"a\"", "{\"a\":", "{\"a\":\"", "{\"a\":[", "{\"a\":1,", "{,}",
+                            "{1:2}", "{\"\\\"}"}) {
         Members m(Value{Kind::object, raw});
         std::string_view key;
         Value v;
         int guard = 0;
-        while (m.next(key, v) && ++guard < 10) {}
+        while (m.next(key, v) && ++guard < 10) {
+        }
         EXPECT_LT(guard, 10) << raw;
     }
     for (const char* raw : {"[", "]", "[\"", "[[", "[1,", "[,", "[\"\\\"]", "[}]", "[1]]", "[x]]"}) {
         Elements e(Value{Kind::array, raw});
         Value v;
         int guard = 0;
-        while (e.next(v) && ++guard < 10) {}
+        while (e.next(v) && ++guard < 10) {
+        }
         EXPECT_LT(guard, 10) << raw;
     }
 }

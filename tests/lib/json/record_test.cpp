@@ -23,6 +23,7 @@ struct EnvelopeCase {
 };
 
 TEST(Record, DecodesTheFeedEnvelope) {
+    // clang-format off
     const std::vector<EnvelopeCase> cases = {
         {R"({"channel":"pools","type":"update","data": {"a":1} })", Status::ok, "pools", "update",
          R"({"a":1})", "data keeps the exact bytes without the white space around"},
@@ -55,6 +56,7 @@ TEST(Record, DecodesTheFeedEnvelope) {
         {R"({"channel":"a","type":"b")", Status::invalid, "", "", "", "truncated"},
         {R"({"channel":"a","data":[1,}])", Status::invalid, "", "", "", "bad JSON inside data"},
     };
+    // clang-format on
     for (const EnvelopeCase& c : cases) {
         Envelope e;
         Record r;
@@ -152,6 +154,7 @@ TEST(Record, FoldingIsSimpleCaseFoldingBeyondAscii) {
         std::string field, key;
         bool matches;
     };
+    // clang-format off
     const std::vector<Case> cases = {
         {"swap", "\xC5\xBFWAP", true},                   // long s folds with s
         {"\xCF\x83", "\xCE\xA3", true},                  // sigma and capital sigma
@@ -162,6 +165,7 @@ TEST(Record, FoldingIsSimpleCaseFoldingBeyondAscii) {
         {"i", "\xC4\xB0", false},                        // dotted capital I stays itself
         {"k", "\xE2\x84\xAA", true},                     // a non-ASCII key against an ASCII name
     };
+    // clang-format on
     for (const Case& c : cases) {
         std::string target = "-";
         Record r;
@@ -178,8 +182,9 @@ TEST(Record, MembersInAnyOrderFindTheirFields) {
     Record r;
     r.field("aa", a).field("bb", b).field("cc", c);
     const std::vector<std::string> docs = {
-        R"({"aa":"1","bb":"2","cc":"3"})", R"({"cc":"3","bb":"2","aa":"1"})", R"({"bb":"2","x":0,"cc":"3","aa":"1"})",
-        R"({"cc":"3","aa":"1","BB":"2"})", R"({"aa":"1","cc":"3","bb":"2","aa":"1"})",
+        R"({"aa":"1","bb":"2","cc":"3"})",          R"({"cc":"3","bb":"2","aa":"1"})",
+        R"({"bb":"2","x":0,"cc":"3","aa":"1"})",    R"({"cc":"3","aa":"1","BB":"2"})",
+        R"({"aa":"1","cc":"3","bb":"2","aa":"1"})",
     };
     for (int round = 0; round < 2; ++round) {
         for (const std::string& doc : docs) {
@@ -259,7 +264,8 @@ TEST(Record, ATextFieldBorrowsFromTheDocumentUnlessItMustDecode) {
         r.field("t", t);
         EXPECT_EQ(r.decode(c.doc), c.status) << c.doc;
         EXPECT_EQ(t.view, c.text) << c.doc;
-        const bool inDoc = t.view.data() >= c.doc.data() && t.view.data() + t.view.size() <= c.doc.data() + c.doc.size();
+        const bool inDoc =
+            t.view.data() >= c.doc.data() && t.view.data() + t.view.size() <= c.doc.data() + c.doc.size();
         EXPECT_EQ(inDoc, c.borrowed) << c.doc;
         EXPECT_EQ(t.plain, c.plain) << c.doc;
         // The same from the members a scan recorded.
@@ -314,7 +320,6 @@ TEST(Record, DecodesTheElementsOfAScannedList) {
     EXPECT_EQ(statuses, (std::vector<Status>{Status::ok, Status::ok, Status::mismatch}));
     EXPECT_EQ(ids, (std::vector<std::string>{"A:BTC.BTC", "B:", ":"}));
 }
-
 
 // What a Scanned field holds, as text: kind, bytes and each member.
 std::string describe(const Scanned& s) {
@@ -380,7 +385,9 @@ TEST(Scanned, AFlatObjectReadsAsTheGeneralWalkReadsIt) {
     const std::vector<std::string> docs = {
         R"({"a":1,"b":"x","c":true,"d":false,"e":null,"f":-1.5e3,"g":0})",
         "{}",
-        R"({"a":"\u00e9\"","b":"caf)" "\xC3\xA9" R"(","c":"\u007f"})",
+        R"({"a":"\u00e9\"","b":"caf)"
+        "\xC3\xA9"
+        R"(","c":"\u007f"})",
         R"({"a":1,"a":2})",
         R"({"a":1,"b":{"c":2}})",
         R"({"a":[1],"b":2})",
@@ -473,10 +480,10 @@ TEST(Record, DecodesTheMembersAScanRecorded) {
 // scanned in (which is then overwritten), or moved with a string whose short
 // text moves with it, it reads as a scan of the bytes where they are now.
 TEST(Scanned, AScanMovedOntoItsBytesReadsAsAFreshScan) {
-    for (const std::string& doc : {std::string(R"({"a":1,"b":[2,{"c":"x"}],"d":"e"})"), std::string("{}"),
-                                  std::string(R"({"k":"v"})"), std::string("[1,2,3]"), std::string("null"),
-                                  std::string(R"("a string of some length, past a short string")"),
-                                  std::string("{\"a\": {\n  \"b\" : 2 } }")}) {
+    for (const std::string& doc :
+         {std::string(R"({"a":1,"b":[2,{"c":"x"}],"d":"e"})"), std::string("{}"), std::string(R"({"k":"v"})"),
+          std::string("[1,2,3]"), std::string("null"), std::string(R"("a string of some length, past a short string")"),
+          std::string("{\"a\": {\n  \"b\" : 2 } }")}) {
         std::string message = "   " + doc + "   ";
         Scanned scan;
         ASSERT_TRUE(scan.scanMember(message)) << doc;

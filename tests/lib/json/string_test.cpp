@@ -101,7 +101,8 @@ TEST(DecodeString, AsAViewBorrowsTheTokenWhenNothingNeedsDecoding) {
         const std::string_view view = decodeStringView(c.token, storage);
         EXPECT_EQ(view, c.decoded) << c.token;
         EXPECT_EQ(view, testing::decodeString(c.token)) << c.token;
-        const bool inToken = view.data() >= c.token.data() && view.data() + view.size() <= c.token.data() + c.token.size();
+        const bool inToken =
+            view.data() >= c.token.data() && view.data() + view.size() <= c.token.data() + c.token.size();
         EXPECT_EQ(inToken, c.borrowed) << c.token;
         EXPECT_EQ(storage == "earlier", c.borrowed) << c.token;
     }

@@ -25,6 +25,7 @@ TEST(DetectProfile, EnvironmentRulesInOrder) {
         Env env;
         Profile expected;
     };
+    // clang-format off
     const Case cases[] = {
         {"a 256-colour terminal", true, xterm256, Profile::ansi256},
         {"NO_COLOR wins over a terminal", true, {{"TERM", "xterm-256color"}, {"NO_COLOR", "1"}}, Profile::none},
@@ -50,6 +51,7 @@ TEST(DetectProfile, EnvironmentRulesInOrder) {
         {"COLORTERM truecolor", true, {{"TERM", "xterm-256color"}, {"COLORTERM", "truecolor"}}, Profile::full},
         {"a terminal with no TERM at all", true, {}, Profile::none},
     };
+    // clang-format on
     for (const Case& c : cases) {
         EXPECT_EQ(detectProfile(c.isTerminal, from(c.env)), c.expected) << c.what;
     }
@@ -93,7 +95,8 @@ TEST(TerminalProfile, FromTermAndColorterm) {
         {"xtermish", "", Profile::none},  // a family is matched whole
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(terminalProfile(c.term, c.colorterm), c.expected) << "TERM=" << c.term << " COLORTERM=" << c.colorterm;
+        EXPECT_EQ(terminalProfile(c.term, c.colorterm), c.expected)
+            << "TERM=" << c.term << " COLORTERM=" << c.colorterm;
     }
 }
 

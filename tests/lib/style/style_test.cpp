@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <string>
 
-#include "support/allocations.hpp"
 #include "lib/style/palette.hpp"
+#include "support/allocations.hpp"
 
 namespace tarnel::style {
 namespace {
@@ -57,11 +57,13 @@ TEST(Style, PaletteToRgb) {
         std::uint8_t index;
         Rgb expected;
     };
+    // clang-format off
     const Case cases[] = {
         {0, {0, 0, 0}},        {9, {255, 0, 0}},       {16, {0, 0, 0}},       {21, {0, 0, 255}},
         {110, {135, 175, 215}}, {151, {175, 215, 175}}, {174, {215, 135, 135}}, {231, {255, 255, 255}},
         {232, {8, 8, 8}},       {243, {118, 118, 118}}, {255, {238, 238, 238}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         EXPECT_EQ(paletteRgb(c.index), c.expected) << int(c.index);
     }
@@ -74,6 +76,7 @@ TEST(Style, SixteenColourFoldOfPaletteColours) {
         std::string_view index;
         std::string_view code;
     };
+    // clang-format off
     const Case cases[] = {
         {"243", "90"}, {"245", "90"}, {"151", "92"}, {"174", "91"}, {"186", "93"}, {"110", "94"},
         {"146", "94"}, {"109", "36"}, {"139", "35"}, {"108", "32"}, {"196", "91"}, {"46", "92"},
@@ -81,6 +84,7 @@ TEST(Style, SixteenColourFoldOfPaletteColours) {
         {"88", "31"},  {"28", "32"},  {"18", "34"},  {"236", "30"}, {"250", "37"}, {"0", "30"},
         {"7", "37"},   {"8", "90"},   {"15", "97"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         const std::string expected = "\x1b[" + std::string(c.code) + "mx\x1b[0m";
         EXPECT_EQ(fg(c.index).render("x", Profile::ansi16), expected) << "colour " << c.index;

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "lib/text/ascii.hpp"
 #include "kernel_inputs.hpp"
+#include "lib/text/ascii.hpp"
 
 namespace tarnel::text {
 namespace {
@@ -15,8 +15,8 @@ using testing::Exact;
 
 // The letters' neighbours, ESC, a backslash, the bytes either side of 0x80,
 // and ordinary lower-case text around them.
-const std::string awkward = {'@', 'A', 'Z', '[', '`', 'a', 'z', '{', '\x1b', '\\',
-                             '\x00', '\x7f', '\x80', '\xc3', '\xff'};
+const std::string awkward = {'@',    'A',  'Z',    '[',    '`',    'a',    'z',   '{',
+                             '\x1b', '\\', '\x00', '\x7f', '\x80', '\xc3', '\xff'};
 
 TEST(Ascii, BothFormsAgreeWithByteByByte) {
     for (const std::string& s : testing::kernelInputs(awkward)) {

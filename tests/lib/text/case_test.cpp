@@ -61,8 +61,8 @@ TEST(Case, LowerCaseAndSimpleFoldingFollowUnicode) {
 // sequences of every kind and cut short, letters beside their neighbours,
 // characters whose lower case is longer, and bytes that are not UTF-8.
 TEST(Case, BothFormsOfLowerIntoAgreeWithByteByByte) {
-    const std::string awkward = {'\x1b', '[', ']', 'm', '3', ';', '\x07', '\\', 'A', 'Z', '@', '[', '\xc3', '\x89',
-                                 '\xc8', '\xba', '\xe2', '\x84', '\xaa', '\xff'};
+    const std::string awkward = {'\x1b', '[', ']',    'm',    '3',    ';',    '\x07', '\\',   'A',    'Z',
+                                 '@',    '[', '\xc3', '\x89', '\xc8', '\xba', '\xe2', '\x84', '\xaa', '\xff'};
     std::vector<std::string> lines = testing::kernelInputs(awkward, 'Q');
     for (const char* line : {"\x1b[38;5;243m12:00:00\x1b[0m \x1b[38;5;110mSWAPS\x1b[0m", "\x1b]0;T\x07X", "\x1b[38;5",
                              "\u023A\u023A\u023A\u023A\u023AXYZ", "\u212A\u0130K", "\xE2X\xFFY"})

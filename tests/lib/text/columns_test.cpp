@@ -58,7 +58,9 @@ TEST(Columns, AWholeLineSumsItsPiecesFromTheLeftEdge) {
     EXPECT_EQ(displayWidth(""), 0u);
     EXPECT_EQ(displayWidth("\x1b[1mKeys\x1b[0m"), 4u);
     EXPECT_EQ(displayWidth("ab\tc"), 9u);
-    EXPECT_EQ(displayWidth("a\x01" "b"), 3u);
+    EXPECT_EQ(displayWidth("a\x01"
+                           "b"),
+              3u);
 }
 
 }  // namespace

@@ -15,8 +15,7 @@
 
 namespace tarnel::text::testing {
 
-inline std::vector<std::string> kernelInputs(std::string_view awkward, char ordinary = 'a',
-                                             std::size_t longest = 80) {
+inline std::vector<std::string> kernelInputs(std::string_view awkward, char ordinary = 'a', std::size_t longest = 80) {
     std::vector<std::string> texts;
     for (std::size_t n = 0; n <= longest; ++n) {
         texts.emplace_back(n, ordinary);

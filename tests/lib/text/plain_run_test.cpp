@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "kernel_inputs.hpp"
 #include "lib/text/cpu.hpp"
 #include "lib/text/plain_run.hpp"
-#include "kernel_inputs.hpp"
 
 namespace tarnel::text {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "lib/text/printable.hpp"
 #include "kernel_inputs.hpp"
+#include "lib/text/printable.hpp"
 
 namespace tarnel::text {
 namespace {

@@ -17,6 +17,7 @@ namespace tarnel::text {
 namespace {
 
 TEST(Utf8, InvalidBytesCountOneEach) {
+    // clang-format off
     struct Case {
         std::string in;
         std::size_t codePoints;
@@ -33,6 +34,7 @@ TEST(Utf8, InvalidBytesCountOneEach) {
         {"\xED\xA0\x80", 3, false},              // an encoded surrogate
         {"\xF4\x90\x80\x80", 4, false},          // past U+10FFFF
     };
+    // clang-format on
     for (const auto& c : cases) {
         EXPECT_EQ(codePoints(c.in), c.codePoints) << c.in;
         EXPECT_EQ(validUtf8(c.in), c.valid) << c.in;
@@ -49,12 +51,18 @@ TEST(Utf8, PaddingCountsCodePointsAndNeverCuts) {
 
 TEST(Utf8, PaddingAppendsAfterWhatIsThere) {
     std::string out = "x|";
+    // clang-format off
     appendPadRight(out, "\xE2\x86\x91" "b", 4);
+    // clang-format on
     out += '|';
+    // clang-format off
     testing::appendPadLeft(out, "\xE2\x86\x91" "b", 4);
+    // clang-format on
     out += '|';
     appendPadRight(out, "toolong", 3);
+    // clang-format off
     EXPECT_EQ(out, "x|\xE2\x86\x91" "b  |  \xE2\x86\x91" "b|toolong");
+    // clang-format on
 }
 
 TEST(Utf8, CutsCountBytes) {
@@ -64,6 +72,7 @@ TEST(Utf8, CutsCountBytes) {
 
 TEST(Controls, FeedTextCannotCarryControlSequences) {
     const std::string fffd = "\xEF\xBF\xBD";
+    // clang-format off
     struct Case {
         std::string in, out;
     } cases[] = {
@@ -93,6 +102,7 @@ TEST(Controls, FeedTextCannotCarryControlSequences) {
         {"\xE2\x81x", "\xE2\x81x"},
         {"\xD8", "\xD8"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         EXPECT_EQ(sanitize(c.in), c.out);
         EXPECT_EQ(isClean(c.in), c.in == c.out);
@@ -112,9 +122,11 @@ TEST(Controls, WordAtATimeChecksAgreeWithByteByByte) {
     // place of a text longer than two words, around printable ASCII, so that
     // the eight-byte steps of isClean and codePoints meet it in each lane and
     // at each end.
+    // clang-format off
     const std::vector<std::string> awkward = {std::string(1, '\0'), "\x1f", "\x7f", "\x80", "\xc2\x9b",
                                               "\xc2\xa0", "\xe2\x82", "\xf0\x9f\x98\x80", "\t", " ", "~",
                                               "\u202e", "\u2069", "\u061c", "\u2029", "\u202f", "\xe2\x80"};
+    // clang-format on
     for (const std::string& bad : awkward) {
         for (std::size_t at = 0; at <= 18; ++at) {
             const std::string s = std::string(at, 'a') + bad + std::string(18 - at, 'b');
@@ -150,7 +162,8 @@ TEST(Quote, EscapesLikeTheFlagMessages) {
 }
 
 TEST(Base64, RoundTripsAndRejectsWhatIsNotStandard) {
-    for (const std::string& s : std::initializer_list<std::string>{"", "f", "fo", "foo", "foob", "fooba", "foobar", std::string("\0\xff\x80", 3)}) {
+    for (const std::string& s : std::initializer_list<std::string>{"", "f", "fo", "foo", "foob", "fooba", "foobar",
+                                                                   std::string("\0\xff\x80", 3)}) {
         const auto decoded = testing::base64Decode(testing::base64Encode(s));
         ASSERT_TRUE(decoded.has_value()) << s;
         EXPECT_EQ(*decoded, s);
@@ -243,6 +256,7 @@ TEST(Base64, DecodesIntoACallersBufferReplacingItsContent) {
         bool ok;
         std::string bytes;  // when ok
     };
+    // clang-format off
     const std::vector<Case> cases = {
         {"Zm9vYmFy", true, "foobar"},
         {"Zm9v\r\nYmE=\n", true, "fooba"},
@@ -252,6 +266,7 @@ TEST(Base64, DecodesIntoACallersBufferReplacingItsContent) {
         {"Zm9v\nYm=E", false, ""},
         {"Zm9v!", false, ""},
     };
+    // clang-format on
     for (const Case& c : cases) {
         const std::string_view text = c.text;
         const auto room = std::make_unique<char[]>(base64DecodedRoom(text.size()));

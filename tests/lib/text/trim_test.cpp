@@ -24,6 +24,7 @@ TEST(Trim, BlanksAreSpacesAndTabsAlone) {
 }
 
 TEST(Trim, SplitKeepsEveryPieceTrimmedByTheRuleGiven) {
+    // clang-format off
     struct Case {
         std::string text;
         char sep;
@@ -40,6 +41,7 @@ TEST(Trim, SplitKeepsEveryPieceTrimmedByTheRuleGiven) {
         {"permessage-deflate; server_no_context_takeover", ';', trimBlanks,
          {"permessage-deflate", "server_no_context_takeover"}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         const std::vector<std::string_view> got = splitTrimmed(c.text, c.sep, c.trim);
         EXPECT_EQ(std::vector<std::string>(got.begin(), got.end()), c.pieces) << c.text;

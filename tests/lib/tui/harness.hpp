@@ -127,7 +127,9 @@ struct Pipe {
         if (write >= 0) ::close(write);
         write = -1;
     }
-    void put(std::string_view bytes) const { ASSERT_EQ(::write(write, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+    void put(std::string_view bytes) const {
+        ASSERT_EQ(::write(write, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
 };
 
 struct DevNull {

@@ -33,8 +33,8 @@ const Case table[] = {
     {"a", {"a"}},
     {"G?/1", {"G", "?", "/", "1"}},
     {" ", {" "}},
-    {"\xC3\xA9", {"\xC3\xA9"}},                // é, two bytes, one key
-    {"\xE7\x95\x8C", {"\xE7\x95\x8C"}},        // a CJK character
+    {"\xC3\xA9", {"\xC3\xA9"}},          // é, two bytes, one key
+    {"\xE7\x95\x8C", {"\xE7\x95\x8C"}},  // a CJK character
     {"\xF0\x9F\x98\x80x", {"\xF0\x9F\x98\x80", "x"}},
     // control bytes
     {"\r", {"enter"}},
@@ -68,10 +68,14 @@ const Case table[] = {
     {"\x1b[3;5~", {"ctrl+delete"}},
     {"\x1b[1;2P", {"shift+f1"}},
     {"\x1bO5A", {"ctrl+up"}},
+    // clang-format off
     {"\x1b[1;9A" "x", {"x"}},                  // meta: no name of its own, dropped
+    // clang-format on
     // Alt: ESC before a key
+    // clang-format off
     {"\x1b" "a", {"alt+a"}},
     {"\x1b" "A", {"alt+A"}},
+    // clang-format on
     {"\x1b\x03", {"alt+ctrl+c"}},
     {"\x1b\r", {"alt+enter"}},
     {"\x1b\xC3\xA9", {"alt+\xC3\xA9"}},
@@ -79,36 +83,40 @@ const Case table[] = {
     {"\x1b\x1b", {"alt+esc"}},
     {"\x1b[", {"alt+["}},
     {"\x1bO", {"alt+O"}},
+    // clang-format off
     {"\x1b\xFF" "x", {"esc", "x"}},            // ESC before a byte that is no key
+    // clang-format on
     // unknown sequences and terminal replies: dropped whole
     {"\x1b[99Xq", {"q"}},
     {"\x1b[99~q", {"q"}},
     {"\x1b[1;2;3Aq", {"q"}},
-    {"\x1b[?1;2cq", {"q"}},                    // device attributes
-    {"\x1b[Iq\x1b[O", {"q"}},                  // focus in, focus out
-    {"\x1b[<0;10;5Mq\x1b[<0;10;5m", {"q"}},    // SGR mouse
-    {"\x1b[M abq", {"q"}},                     // X10 mouse: three raw bytes
-    {"\x1b[12;40Rq", {"q"}},                   // a cursor report
-    {"\x1b[2$yq", {"q"}},                      // intermediates
-    {"\x1b[31\x01q", {"ctrl+a", "q"}},         // broken off by a control byte
-    {"\x1b[" + std::string(100, '1') + "mq", {"q"}},  // over-long
+    {"\x1b[?1;2cq", {"q"}},                                      // device attributes
+    {"\x1b[Iq\x1b[O", {"q"}},                                    // focus in, focus out
+    {"\x1b[<0;10;5Mq\x1b[<0;10;5m", {"q"}},                      // SGR mouse
+    {"\x1b[M abq", {"q"}},                                       // X10 mouse: three raw bytes
+    {"\x1b[12;40Rq", {"q"}},                                     // a cursor report
+    {"\x1b[2$yq", {"q"}},                                        // intermediates
+    {"\x1b[31\x01q", {"ctrl+a", "q"}},                           // broken off by a control byte
+    {"\x1b[" + std::string(100, '1') + "mq", {"q"}},             // over-long
     {"\x1b[" + std::string(70, '1') + "$1~q", {"1", "~", "q"}},  // over-long, broken off after its intermediate
     {"\x1bO~q", {"q"}},
     // invalid UTF-8: nothing
     {"\xFF\xFEq", {"q"}},
-    {"\xC3q", {"q"}},                          // a lead byte without its continuation
+    {"\xC3q", {"q"}},  // a lead byte without its continuation
     {"\xE2\x82q", {"q"}},
-    {"\x80\xBFq", {"q"}},                      // stray continuation bytes
+    {"\x80\xBFq", {"q"}},                              // stray continuation bytes
     {"\xC0\xAF\xED\xA0\x80\xF4\x90\x80\x80q", {"q"}},  // overlong, surrogate, past U+10FFFF
+    // clang-format off
     {"\xC2\x9B" "q", {"q"}},                   // a C1 control as a character
+    // clang-format on
     // bracketed paste: one key, the text
     {"\x1b[200~hello world\x1b[201~", {"hello world"}},
     {"\x1b[200~one\r\ntwo\rthree\tfour\x1b[201~", {"one\ntwo\nthree\tfour"}},
     {"\x1b[200~\x1b[A\x03x\xFFy\x1b[201~", {"[Axy"}},  // no control bytes, no invalid bytes
     {"x\x1b[200~\xC3\xA9\x1b[201~y", {"x", "\xC3\xA9", "y"}},
-    {"\x1b[200~\x1b[201~q", {"q"}},            // an empty paste is no key
-    {"\x1b[200~a\x1b[20~b\x1b[201~", {"a[20~b"}},      // almost the end, but not
-    {"\x1b[201~q", {"q"}},                     // an end without a start
+    {"\x1b[200~\x1b[201~q", {"q"}},                // an empty paste is no key
+    {"\x1b[200~a\x1b[20~b\x1b[201~", {"a[20~b"}},  // almost the end, but not
+    {"\x1b[201~q", {"q"}},                         // an end without a start
 };
 
 TEST(Keys, TheTableDecodesWhole) {
@@ -232,7 +240,8 @@ TEST(Keys, GarbageNeverComesOutAsText) {
         for (std::size_t i = 0; i < k.size();) {
             const text::Decoded c = text::decodeAt(k, i);
             ASSERT_TRUE(c.valid) << ::testing::PrintToString(k);
-            ASSERT_FALSE(c.codePoint < 0x20 && c.codePoint != '\t' && c.codePoint != '\n') << ::testing::PrintToString(k);
+            ASSERT_FALSE(c.codePoint < 0x20 && c.codePoint != '\t' && c.codePoint != '\n')
+                << ::testing::PrintToString(k);
             ASSERT_FALSE(c.codePoint >= 0x7F && c.codePoint <= 0x9F) << ::testing::PrintToString(k);
             i += c.length;
         }

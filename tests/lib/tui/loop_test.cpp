@@ -44,6 +44,7 @@ TEST(Loop, KeysFromTheInputReachUpdateInOrder) {
     DevNull screen;
     keys.put("ab\x1b[A\xC3\xA9 \x03q");
     std::vector<std::string> names;
+    // clang-format off
     Program program(Model{
         nullptr,
         [&](Msg msg) {
@@ -55,6 +56,7 @@ TEST(Loop, KeysFromTheInputReachUpdateInOrder) {
         },
         [] { return std::string("keys"); },
     }, withoutTerminal(keys.read, screen.fd));
+    // clang-format on
     EXPECT_EQ(runBounded(program), "");
     EXPECT_EQ(names, (std::vector<std::string>{"a", "b", "up", "\xC3\xA9", " ", "ctrl+c", "q"}));
 }
@@ -64,6 +66,7 @@ TEST(Loop, AnEscWithNothingAfterItBecomesEscWhenTheInputGoesQuiet) {
     DevNull screen;
     keys.put("x\x1b");  // and the pipe stays open: no end of input decides it
     std::vector<std::string> names;
+    // clang-format off
     Program program(Model{
         nullptr,
         [&](Msg msg) {
@@ -72,6 +75,7 @@ TEST(Loop, AnEscWithNothingAfterItBecomesEscWhenTheInputGoesQuiet) {
         },
         nullptr,
     }, withoutTerminal(keys.read, screen.fd));
+    // clang-format on
     EXPECT_EQ(runBounded(program), "");
     EXPECT_EQ(names, (std::vector<std::string>{"x", "esc"}));
 }
@@ -82,6 +86,7 @@ TEST(Loop, APasteWhoseEndNeverComesEndsWhenTheInputGoesQuiet) {
     keys.put("\x1b[200~pasted");  // the pipe stays open: only the quiet ends it
     std::vector<std::string> names;
     std::chrono::steady_clock::time_point pasted{};
+    // clang-format off
     Program program(Model{
         nullptr,
         [&](Msg msg) {
@@ -97,6 +102,7 @@ TEST(Loop, APasteWhoseEndNeverComesEndsWhenTheInputGoesQuiet) {
         },
         nullptr,
     }, withoutTerminal(keys.read, screen.fd));
+    // clang-format on
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(runBounded(program), "");
     EXPECT_EQ(names, (std::vector<std::string>{"pasted", "q"})) << "q after the paste is a key again";
@@ -107,6 +113,7 @@ TEST(Loop, SendBeforeRunWaitsForTheLoopAndLosesNothing) {
     DevNull screen;
     constexpr int total = static_cast<int>(Mailbox::limit) + 50;
     std::vector<int> got;
+    // clang-format off
     Program program(Model{
         nullptr,
         [&](Msg msg) {
@@ -115,6 +122,7 @@ TEST(Loop, SendBeforeRunWaitsForTheLoopAndLosesNothing) {
         },
         nullptr,
     }, withoutTerminal(-1, screen.fd));
+    // clang-format on
 
     std::atomic<int> sent{0};
     std::thread producer([&] {
@@ -138,6 +146,7 @@ TEST(Loop, SendReturnsAtOnceAfterTheEndAlsoForAProducerHeldBack) {
     constexpr int limit = static_cast<int>(Mailbox::limit);
     std::atomic<int> attempted{0}, sent{0};
     int handled = 0;
+    // clang-format off
     Program program(Model{
         nullptr,
         [&](Msg) {
@@ -149,6 +158,7 @@ TEST(Loop, SendReturnsAtOnceAfterTheEndAlsoForAProducerHeldBack) {
         },
         nullptr,
     }, withoutTerminal(-1, screen.fd));
+    // clang-format on
 
     std::atomic<bool> producerDone{false};
     std::thread producer([&] {
@@ -173,6 +183,7 @@ TEST(Loop, UpdateSendingToItsOwnLoopNeverWaitsForItself) {
     constexpr int extra = static_cast<int>(Mailbox::limit) + 10;
     Program* self = nullptr;
     int got = 0;
+    // clang-format off
     Program program(Model{
         nullptr,
         [&](Msg msg) {
@@ -183,6 +194,7 @@ TEST(Loop, UpdateSendingToItsOwnLoopNeverWaitsForItself) {
         },
         nullptr,
     }, withoutTerminal(-1, screen.fd));
+    // clang-format on
     self = &program;
     program.Send(Number{-1});
     EXPECT_EQ(runBounded(program), "");
@@ -196,6 +208,7 @@ TEST(Loop, ABurstOfMessagesCostsAFewViewsAndTheLastShowsItAll) {
     options.maxFps = 60;
     int count = 0;
     std::atomic<int> views{0}, seen{-1};
+    // clang-format off
     Program program(Model{
         nullptr,
         [&](Msg msg) {
@@ -209,6 +222,7 @@ TEST(Loop, ABurstOfMessagesCostsAFewViewsAndTheLastShowsItAll) {
             return "count " + std::to_string(count);
         },
     }, options);
+    // clang-format on
 
     std::chrono::steady_clock::duration elapsed{};
     int viewsForBurst = 0;
@@ -237,6 +251,7 @@ TEST(Loop, ABurstOfMessagesCostsAFewViewsAndTheLastShowsItAll) {
 TEST(Loop, NothingHappeningAsksForNoView) {
     DevNull screen;
     std::atomic<int> views{0};
+    // clang-format off
     Program program(Model{
         nullptr,
         [&](Msg msg) { return msg.type() == typeid(Stop) ? Cmd::quit() : Cmd{}; },
@@ -245,6 +260,7 @@ TEST(Loop, NothingHappeningAsksForNoView) {
             return std::string("idle");
         },
     }, withoutTerminal(-1, screen.fd));
+    // clang-format on
     std::thread watcher([&] {
         ASSERT_TRUE(waitFor([&] { return views.load() == 1; }));
         std::this_thread::sleep_for(300ms);
@@ -282,6 +298,7 @@ TEST(Loop, CommandsRunAndReportBack) {
     std::vector<Met> met;
     std::vector<Fired> fired;
     int windowSizes = 0;
+    // clang-format off
     Program program(Model{
         [&] {
             return Cmd::batch({Cmd::task(task), Cmd::task(task),
@@ -295,6 +312,7 @@ TEST(Loop, CommandsRunAndReportBack) {
         },
         nullptr,
     }, withoutTerminal(-1, screen.fd));
+    // clang-format on
     EXPECT_EQ(runBounded(program), "");
     ASSERT_EQ(met.size(), 2u);
     for (const Met& m : met) {
@@ -316,6 +334,7 @@ TEST(Loop, WithoutATerminalTheViewIsDrawnUncutAndNoModesAreSet) {
     });
     std::atomic<bool> drawn{false};
     {
+        // clang-format off
         Program program(Model{
             nullptr,
             [](Msg msg) { return msg.type() == typeid(Stop) ? Cmd::quit() : Cmd{}; },
@@ -324,6 +343,7 @@ TEST(Loop, WithoutATerminalTheViewIsDrawnUncutAndNoModesAreSet) {
                 return std::string("starting... with a line longer than eighty columns, which nothing cuts here\nsecond");
             },
         }, withoutTerminal(-1, out.write));
+        // clang-format on
         std::thread stopper([&] {
             ASSERT_TRUE(waitFor([&] { return drawn.load(); }));
             program.Send(Stop{});
@@ -357,7 +377,8 @@ TEST(Loop, SignalsEndTheLoop) {
         struct sigaction before {};
         sigaction(c.signo, nullptr, &before);
         std::atomic<bool> drawn{false};
-        Program program(Model{nullptr, nullptr, [&] {
+        Program program(Model{nullptr, nullptr,
+                              [&] {
                                   drawn = true;
                                   return std::string();
                               }},

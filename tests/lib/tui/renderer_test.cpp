@@ -13,8 +13,8 @@ namespace {
 using testing::ScreenModel;
 
 const std::string fffd = "\xEF\xBF\xBD";
-const std::string wide = "\xE7\x95\x8C";  // a CJK character, two columns
-const std::string joiner = "\xE2\x80\x8D";  // U+200D, zero width
+const std::string wide = "\xE7\x95\x8C";                                 // a CJK character, two columns
+const std::string joiner = "\xE2\x80\x8D";                               // U+200D, zero width
 const std::string man = "\xF0\x9F\x91\xA8", woman = "\xF0\x9F\x91\xA9";  // two columns each
 
 // The terminal as the program leaves it while running: line wrapping off.
@@ -50,22 +50,25 @@ std::vector<CutCase> cutCases() {
         {"a wide character is not split at the edge", "abcdefghi" + wide, "abcdefghi"},
         {"a wide character that ends at the edge stays", "abcdefgh" + wide + "x", "abcdefgh" + wide},
         {"styling takes no column", "\x1b[38;5;110mabcdefghij\x1b[0mk", "abcdefghij"},
+        // clang-format off
         {"a combining mark goes with its letter", "e\xCC\x81" "bcdefghijk", "e\xCC\x81" "bcdefghij"},
         {"control bytes become U+FFFD", "a\x07" "b\rc\x7f", "a" + fffd + "b" + fffd + "c" + fffd},
         {"a stray ESC becomes U+FFFD", "a\x1b" "cb", "a" + fffd + "cb"},
+        // clang-format on
         {"cursor and erase sequences are dropped whole", "a\x1b[2J\x1b[5;5Hb\x1b[?1049lc", "abc"},
         {"an OSC string is dropped whole", "x\x1b]0;title\x07y\x1b]8;;http://x\x1b\\z", "xyz"},
         {"a sequence broken off at the end is dropped", "abc\x1b[38;5", "abc"},
         {"a sequence broken by a control byte is dropped", "a\x1b[3\x01z", "a" + fffd + "z"},
+        // clang-format off
         {"invalid UTF-8 becomes U+FFFD", "a\xFF" "b\xE2\x82", "a" + fffd + "b" + fffd + fffd},
         {"a C1 control becomes U+FFFD", "a\xC2\x9B" "31mb", "a" + fffd + "31mb"},
+        // clang-format on
         {"a tab goes to the next stop of eight", "ab\tc", "ab      c"},
         {"a tab near the edge is cut with the line", "abcdefgh\tz", "abcdefgh"},
         // A joiner joins the next character the terminal gets, even on the
         // next row: never written without its character after it.
         {"a joiner the edge cuts off is not written", "abcdefgh" + man + joiner + woman, "abcdefgh" + man},
-        {"marks after a cut-off joiner go with it", "abcdefgh" + man + joiner + "\xCC\x81" + woman,
-         "abcdefgh" + man},
+        {"marks after a cut-off joiner go with it", "abcdefgh" + man + joiner + "\xCC\x81" + woman, "abcdefgh" + man},
         {"a joiner that ends the line is not written", "ab" + joiner, "ab"},
         {"a joiner with its character on the row stays", "a" + joiner + "b", "a" + joiner + "b"},
     };
@@ -116,8 +119,8 @@ TEST(Fit, CutAtColumnsStopsEarlyOnALineOfZeroWidthMarks) {
 // characters another width: a rewritten row must still show nothing of the
 // frame before, whichever way the widths disagree and wherever the row ends.
 TEST(Renderer, AChangedRowKeepsNothingOfTheLastFrameWhateverTheWidths) {
-    const std::string unassigned = "\xCD\xB8";          // U+0378: one column here
-    const std::string newer = "\xF0\x9F\x9B\x9C";     // U+1F6DC: two columns here
+    const std::string unassigned = "\xCD\xB8";     // U+0378: one column here
+    const std::string newer = "\xF0\x9F\x9B\x9C";  // U+1F6DC: two columns here
     struct WidthCase {
         const char* name;
         char32_t cp;

@@ -52,7 +52,8 @@ void ScreenModel::write(std::string_view s) {
                 continue;
             }
             std::size_t j = i + 2;
-            while (j < s.size() && static_cast<unsigned char>(s[j]) >= 0x30 && static_cast<unsigned char>(s[j]) <= 0x3F) ++j;
+            while (j < s.size() && static_cast<unsigned char>(s[j]) >= 0x30 && static_cast<unsigned char>(s[j]) <= 0x3F)
+                ++j;
             if (j >= s.size()) {
                 fault("the write ends inside a sequence");
                 return;
@@ -190,44 +191,43 @@ void ScreenModel::csi(std::string_view params, char final) {
         return;
     }
     switch (final) {
-    case 'H': {
-        const std::size_t semicolon = params.find(';');
-        const int r = number(params.substr(0, semicolon), 1);
-        const int c = semicolon == std::string_view::npos ? 1 : number(params.substr(semicolon + 1), 1);
-        row_ = std::clamp(r, 1, height_) - 1;
-        col_ = std::clamp(c, 1, width_) - 1;
-        break;
-    }
-    case 'K':
-        if (params.empty() || params == "0") erase(row_, col_, width_);
-        else if (params == "2") erase(row_, 0, width_);
-        else fault("erase in line " + std::string(params));
-        break;
-    case 'J':
-        if (params.empty() || params == "0") {
-            erase(row_, col_, width_);
-            for (int r = row_ + 1; r < height_; ++r) erase(r, 0, width_);
-        } else if (params == "2") {
-            for (int r = 0; r < height_; ++r) erase(r, 0, width_);
-        } else {
-            fault("erase in display " + std::string(params));
+        case 'H': {
+            const std::size_t semicolon = params.find(';');
+            const int r = number(params.substr(0, semicolon), 1);
+            const int c = semicolon == std::string_view::npos ? 1 : number(params.substr(semicolon + 1), 1);
+            row_ = std::clamp(r, 1, height_) - 1;
+            col_ = std::clamp(c, 1, width_) - 1;
+            break;
         }
-        break;
-    case 'm': {
-        std::string_view p = params;
-        if (p.empty() || p == "0") {
-            style_.clear();
-        } else {
-            if (p.starts_with("0;")) {
-                style_.clear();
-                p.remove_prefix(2);
+        case 'K':
+            if (params.empty() || params == "0") erase(row_, col_, width_);
+            else if (params == "2") erase(row_, 0, width_);
+            else fault("erase in line " + std::string(params));
+            break;
+        case 'J':
+            if (params.empty() || params == "0") {
+                erase(row_, col_, width_);
+                for (int r = row_ + 1; r < height_; ++r) erase(r, 0, width_);
+            } else if (params == "2") {
+                for (int r = 0; r < height_; ++r) erase(r, 0, width_);
+            } else {
+                fault("erase in display " + std::string(params));
             }
-            style_ = style_.empty() ? std::string(p) : style_ + ";" + std::string(p);
+            break;
+        case 'm': {
+            std::string_view p = params;
+            if (p.empty() || p == "0") {
+                style_.clear();
+            } else {
+                if (p.starts_with("0;")) {
+                    style_.clear();
+                    p.remove_prefix(2);
+                }
+                style_ = style_.empty() ? std::string(p) : style_ + ";" + std::string(p);
+            }
+            break;
         }
-        break;
-    }
-    default:
-        fault(std::string("unknown sequence CSI ") + std::string(params) + final);
+        default: fault(std::string("unknown sequence CSI ") + std::string(params) + final);
     }
 }
 

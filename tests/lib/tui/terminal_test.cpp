@@ -86,7 +86,9 @@ public:
         ws.ws_row = static_cast<unsigned short>(height);
         ioctl(master_, TIOCSWINSZ, &ws);
     }
+    // clang-format off
     void type(std::string_view keys) { ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); }
+    // clang-format on
     // The window goes away: the terminal's other side is closed.
     void closeMaster() {
         close(master_);
@@ -126,20 +128,21 @@ TEST(Terminal, ATerminalIsTakenAndGivenBackAsItWas) {
     std::vector<std::string> keys;
     std::string size = "none";
     Program program(Model{
-        nullptr,
-        [&](Msg msg) {
-            if (auto* s = std::any_cast<WindowSizeMsg>(&msg)) {
-                sizes.emplace_back(s->width, s->height);
-                size = std::to_string(s->width) + "x" + std::to_string(s->height);
-            }
-            if (auto* k = std::any_cast<KeyMsg>(&msg)) {
-                keys.push_back(k->name);
-                if (k->name == "q") return Cmd::quit();
-            }
-            return Cmd{};
-        },
-        [&] { return "size " + size + "\nkeys " + std::to_string(keys.size()); },
-    }, Options{pty.slave(), pty.slave(), true, 60});
+                        nullptr,
+                        [&](Msg msg) {
+                            if (auto* s = std::any_cast<WindowSizeMsg>(&msg)) {
+                                sizes.emplace_back(s->width, s->height);
+                                size = std::to_string(s->width) + "x" + std::to_string(s->height);
+                            }
+                            if (auto* k = std::any_cast<KeyMsg>(&msg)) {
+                                keys.push_back(k->name);
+                                if (k->name == "q") return Cmd::quit();
+                            }
+                            return Cmd{};
+                        },
+                        [&] { return "size " + size + "\nkeys " + std::to_string(keys.size()); },
+                    },
+                    Options{pty.slave(), pty.slave(), true, 60});
 
     std::string result;
     std::thread loop([&] { result = testing::runBounded(program); });
@@ -210,6 +213,7 @@ TEST(Terminal, ATerminalThatDoesNotReadHoldsNothingUp) {
     int ticks = 0;
     std::atomic<int> flags{-1};
     Program program(Model{
+                        // clang-format off
         nullptr,
         [&](Msg msg) {
             if (msg.type() == typeid(Tick)) ++ticks;
@@ -224,6 +228,7 @@ TEST(Terminal, ATerminalThatDoesNotReadHoldsNothingUp) {
             return view;
         },
     }, Options{pty.slave(), pty.slave(), true, 60});
+    // clang-format on
 
     std::atomic<bool> sending{true};
     std::thread feeder([&] {

@@ -11,7 +11,9 @@ namespace tarnel::ws::testing {
 
 class Deflater {
 public:
-    explicit Deflater(int windowBits = 15) { deflateInit2(&z_, Z_BEST_SPEED, Z_DEFLATED, -windowBits, 8, Z_DEFAULT_STRATEGY); }
+    explicit Deflater(int windowBits = 15) {
+        deflateInit2(&z_, Z_BEST_SPEED, Z_DEFLATED, -windowBits, 8, Z_DEFAULT_STRATEGY);
+    }
     ~Deflater() { deflateEnd(&z_); }
     Deflater(const Deflater&) = delete;
     Deflater& operator=(const Deflater&) = delete;

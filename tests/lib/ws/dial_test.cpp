@@ -35,6 +35,7 @@ TEST(Dial, UnusableUrlsFailBeforeAnythingIsSent) {
         const char* url;
         const char* error;
     };
+    // clang-format off
     const Case cases[] = {
         {"ftp://127.0.0.1:1/", R"(failed to WebSocket dial: unexpected url scheme: "ftp")"},
         {"localhost:8080/feed", R"(failed to WebSocket dial: unexpected url scheme: "localhost")"},
@@ -47,6 +48,7 @@ TEST(Dial, UnusableUrlsFailBeforeAnythingIsSent) {
         {"wss://a\tb/", R"(failed to WebSocket dial: failed to parse url: parse "wss://a\tb/": invalid control character in URL)"},
         {"ws:opaque", "failed to WebSocket dial: failed to send handshake request: no Host in request URL"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);
         EXPECT_EQ(dialError(c.url), c.error);
@@ -63,6 +65,7 @@ TEST(Dial, HandshakeAnswersThatAreRefused) {
         bool compress;
         std::string error;  // after "failed to WebSocket dial: "; "{key}" is the key sent
     };
+    // clang-format off
     const Case cases[] = {
         {"status 200", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n", true,
          "expected handshake response status code 101 but got 200"},
@@ -86,6 +89,7 @@ TEST(Dial, HandshakeAnswersThatAreRefused) {
          goodHead + "Sec-WebSocket-Extensions: permessage-deflate; server_no_context_takeover; server_max_window_bits=10\r\n",
          true, ""},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string error = dialError(server.url(respond(c.head)), c.compress);
@@ -142,6 +146,7 @@ TEST(Dial, RedirectsAreFollowed) {
         std::string path;
         std::vector<std::string> requests;  // what the server saw, in order
     };
+    // clang-format off
     const Case cases[] = {
         {"302, relative", "/redirect?status=302&to=hop/0", {"/redirect?status=302&to=hop/0", "/hop/0"}},
         {"301 to a ws URL", "/redirect?status=301&to=" + queryEscape("ws://127.0.0.1:" + std::to_string(server.port()) + "/hop/0"),
@@ -152,6 +157,7 @@ TEST(Dial, RedirectsAreFollowed) {
         {"ten in a row", "/hop/10",
          {"/hop/10", "/hop/9", "/hop/8", "/hop/7", "/hop/6", "/hop/5", "/hop/4", "/hop/3", "/hop/2", "/hop/1", "/hop/0"}},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto conn = mustDial(server.url(c.path));
@@ -234,7 +240,8 @@ TEST(Dial, CancellingFromAnotherThreadEndsThePendingDial) {
     auto elapsed = std::chrono::steady_clock::now() - start;
     canceller.join();
     EXPECT_FALSE(result.conn);
-    EXPECT_EQ(result.error, "failed to WebSocket dial: failed to send handshake request: read response: context canceled");
+    EXPECT_EQ(result.error,
+              "failed to WebSocket dial: failed to send handshake request: read response: context canceled");
     EXPECT_LT(elapsed, 3s);
 }
 

@@ -83,7 +83,8 @@ TEST(Frame, ControlFramesAreFinalAndMasked) {
 
 TEST(Frame, ClosePayloads) {
     EXPECT_EQ(closePayload(1000, ""), std::string("\x03\xE8", 2));
-    EXPECT_EQ(closePayload(1009, "read limited at 1048577 bytes"), std::string("\x03\xF1") + "read limited at 1048577 bytes");
+    EXPECT_EQ(closePayload(1009, "read limited at 1048577 bytes"),
+              std::string("\x03\xF1") + "read limited at 1048577 bytes");
     // 122 ASCII bytes and a two-byte character would end one byte past room:
     // the character is left out whole.
     std::string reason = std::string(122, 'a') + "\xC3\xA9";

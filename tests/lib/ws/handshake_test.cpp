@@ -149,6 +149,7 @@ TEST(Handshake, ResponseChecks) {
         }
         return h;
     };
+    // clang-format off
     const Case cases[] = {
         {"plain", 101, base({}), false, nullptr, false, false},
         {"no extension answer runs uncompressed though offered", 101, base({}), true, nullptr, false, false},
@@ -196,6 +197,7 @@ TEST(Handshake, ResponseChecks) {
          true, R"(unsupported permessage-deflate parameter: "client_max_window_bits=10")", false, false},
         {"status comes first", 404, {}, true, "expected handshake response status code 101 but got 404", false, false},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Response response;

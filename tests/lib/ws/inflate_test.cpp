@@ -15,8 +15,8 @@ namespace {
 using testing::Deflater;
 
 std::string feedLine(int i) {
-    return R"({"channel":"pools","type":"update","data":{"asset":"BTC.BTC","balance_rune":")" + std::to_string(i * 7919) +
-           R"(","status":"Available"}})";
+    return R"({"channel":"pools","type":"update","data":{"asset":"BTC.BTC","balance_rune":")" +
+           std::to_string(i * 7919) + R"(","status":"Available"}})";
 }
 
 // The ways a connection hands a compressed message over: in pieces then the
@@ -26,9 +26,9 @@ enum class Road { pieces, whole, lastInPlace };
 
 std::string roadName(const ::testing::TestParamInfo<Road>& info) {
     switch (info.param) {
-    case Road::pieces: return "Pieces";
-    case Road::whole: return "Whole";
-    case Road::lastInPlace: return "LastInPlace";
+        case Road::pieces: return "Pieces";
+        case Road::whole: return "Whole";
+        case Road::lastInPlace: return "LastInPlace";
     }
     return "";
 }

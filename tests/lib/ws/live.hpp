@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "lib/ws/conn.hpp"
 #include "lib/context/context.hpp"
+#include "lib/ws/conn.hpp"
 
 namespace tarnel::ws::testing {
 

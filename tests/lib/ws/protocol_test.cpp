@@ -61,6 +61,7 @@ TEST(Protocol, ViolationsCloseWith1002) {
         std::string frames;
         const char* error;
     };
+    // clang-format off
     const Case cases[] = {
         {"masked frame", plainHead, std::string("\x81\x85\0\0\0\0hello", 11), "received masked frame from server"},
         {"rsv2", plainHead, frame(0xA1, "a"), "received header with unexpected rsv bits set"},
@@ -89,6 +90,7 @@ TEST(Protocol, ViolationsCloseWith1002) {
         {"rsv1 on a continuation", deflateHead, frame(0x41, "") + frame(0xC0, ""),
          "received continuation frame with rsv1 set"},
     };
+    // clang-format on
     ServerProcess server("raw_server");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -156,8 +158,8 @@ TEST(Protocol, CompressedFragmentsInflateAsOneMessage) {
     std::string a = deflater.compress(first);
     std::string b = deflater.compress(second);
     ASSERT_GE(a.size(), 3u);
-    const std::string frames = frame(0x41, a.substr(0, 2)) + frame(0x00, a.substr(2, 1)) + frame(0x80, a.substr(3)) +
-                               frame(0xC1, b);
+    const std::string frames =
+        frame(0x41, a.substr(0, 2)) + frame(0x00, a.substr(2, 1)) + frame(0x80, a.substr(3)) + frame(0xC1, b);
     ServerProcess server("raw_server");
     auto conn = mustDial(server.url(respond(deflateHead, frames)));
     ASSERT_TRUE(conn);

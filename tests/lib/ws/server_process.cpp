@@ -89,8 +89,7 @@ std::optional<std::string> ServerProcess::line(std::chrono::milliseconds timeout
     }
 }
 
-std::optional<std::string> ServerProcess::lineStartingWith(std::string_view prefix,
-                                                           std::chrono::milliseconds timeout) {
+std::optional<std::string> ServerProcess::lineStartingWith(std::string_view prefix, std::chrono::milliseconds timeout) {
     auto until = std::chrono::steady_clock::now() + timeout;
     while (true) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());

@@ -23,8 +23,7 @@ public:
 
     int port() const { return port_; }
     // "ws://127.0.0.1:<port><path>", or with another scheme and host.
-    std::string url(std::string_view path, std::string_view scheme = "ws",
-                    std::string_view host = "127.0.0.1") const;
+    std::string url(std::string_view path, std::string_view scheme = "ws", std::string_view host = "127.0.0.1") const;
 
     // The next line the server prints; nothing when none comes in time.
     std::optional<std::string> line(std::chrono::milliseconds timeout = std::chrono::seconds(10));

@@ -27,15 +27,17 @@ protected:
         ASSERT_NE(mkdtemp(templ), nullptr);
         dir_ = templ;
         const std::string ec = "-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
-        std::string script = "set -e; cd " + dir_ + "; exec 2>openssl.log\n" +
-                             "openssl req -x509 " + ec + " -keyout ca.key -out ca.pem -days 2 -subj '/CN=tarnel test CA'"
-                             " -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign\n";
+        std::string script =
+            "set -e; cd " + dir_ + "; exec 2>openssl.log\n" + "openssl req -x509 " + ec +
+            " -keyout ca.key -out ca.pem -days 2 -subj '/CN=tarnel test CA'"
+            " -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign\n";
         // "name" is for localhost only, "ip" for 127.0.0.1 only.
         for (auto [leaf, san] : {std::pair{"name", "DNS:localhost"}, std::pair{"ip", "IP:127.0.0.1"}}) {
             std::string l = leaf;
-            script += "openssl req " + ec + " -keyout " + l + ".key -out " + l + ".csr -subj '/CN=tarnel test server'\n";
-            script += "printf 'subjectAltName=" + std::string(san) +
-                      "\\nextendedKeyUsage=serverAuth\\n' > " + l + ".ext\n";
+            script +=
+                "openssl req " + ec + " -keyout " + l + ".key -out " + l + ".csr -subj '/CN=tarnel test server'\n";
+            script +=
+                "printf 'subjectAltName=" + std::string(san) + "\\nextendedKeyUsage=serverAuth\\n' > " + l + ".ext\n";
             script += "openssl x509 -req -in " + l + ".csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 -out " + l +
                       ".pem -extfile " + l + ".ext\n";
         }

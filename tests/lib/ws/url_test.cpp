@@ -14,6 +14,7 @@ TEST(Url, PartsAndRequestTarget) {
         const char* port;
         const char* target;
     };
+    // clang-format off
     const Case cases[] = {
         {"ws://example.com/feed?channels=swaps,pools", "ws", "example.com", "example.com", "", "/feed?channels=swaps,pools"},
         {"wss://example.com", "wss", "example.com", "example.com", "", "/"},
@@ -28,6 +29,7 @@ TEST(Url, PartsAndRequestTarget) {
         {"http://h/%41b", "http", "h", "h", "", "/%41b"},
         {"example.com/feed", "", "", "", "", "example.com/feed"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         Url url;
@@ -81,6 +83,7 @@ TEST(Url, LocationsResolveAgainstTheCurrentUrl) {
         const char* location;
         const char* resolved;
     };
+    // clang-format off
     const Case cases[] = {
         {"/c", "http://h:1/c"},
         {"c", "http://h:1/a/c"},
@@ -93,6 +96,7 @@ TEST(Url, LocationsResolveAgainstTheCurrentUrl) {
         {"", "http://h:1/a/b?q"},
         {"#top", "http://h:1/a/b?q"},
     };
+    // clang-format on
     Url base;
     std::string error;
     ASSERT_TRUE(parseUrl("http://h:1/a/b?q", base, error));

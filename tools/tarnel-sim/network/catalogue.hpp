@@ -21,10 +21,10 @@ struct Asset {
     std::string_view chain;
     std::string_view symbol;
     std::string_view ticker;
-    double usd;                  // a rough price
-    double poolRune;             // its pool's RUNE side, in RUNE; 0 for RUNE, which has no pool
-    unsigned weight;             // how often a swap touches it, relative to the others
-    std::uint8_t decimals;       // a token's decimals on its chain; 0 for a chain's own coin
+    double usd;             // a rough price
+    double poolRune;        // its pool's RUNE side, in RUNE; 0 for RUNE, which has no pool
+    unsigned weight;        // how often a swap touches it, relative to the others
+    std::uint8_t decimals;  // a token's decimals on its chain; 0 for a chain's own coin
 };
 
 inline constexpr std::size_t runeAsset = 0;
@@ -57,12 +57,12 @@ inline constexpr std::array<Asset, 16> assets = {{
 struct Chain {
     std::string_view name;
     std::string_view gasUnits;
-    std::uint32_t gasLow, gasHigh;    // the band the gas rate wanders in
+    std::uint32_t gasLow, gasHigh;  // the band the gas rate wanders in
     AddressKind addresses;
-    std::size_t gasAsset;             // index into assets
-    std::uint32_t txSize;             // the transaction size a network fee is reported for
+    std::size_t gasAsset;                   // index into assets
+    std::uint32_t txSize;                   // the transaction size a network fee is reported for
     std::uint32_t gasPaidLow, gasPaidHigh;  // gas one inbound transaction pays, 8 decimals
-    std::int64_t heightAtStart;       // the chain's own block height when the network starts
+    std::int64_t heightAtStart;             // the chain's own block height when the network starts
     double blockSeconds;
 };
 

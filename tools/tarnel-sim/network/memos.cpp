@@ -55,8 +55,7 @@ void appendSwap(std::string& memo, Rng& rng, std::size_t target, bool trade) {
         // The short names people use for the big three.
         if (!trade && form >= 14 && (target == runeAsset || name == "BTC.BTC" || name == "ETH.ETH"))
             memo += target == runeAsset ? "r"sv : name == "BTC.BTC" ? "b"sv : "e"sv;
-        else
-            memo += name;
+        else memo += name;
     }
     memo += ':';
     appendAddress(memo, trade ? AddressKind::thor : addressKindOf(assets[target]), rng);

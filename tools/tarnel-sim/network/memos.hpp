@@ -13,9 +13,9 @@ namespace tarnel::sim::network {
 
 // The coin a deposit on the network itself sends along with its memo.
 struct DepositCoin {
-    std::size_t asset;    // index into assets
-    bool trade;           // held as a trade asset
-    std::uint64_t amount; // 8 decimals; 0 for memos that send nothing
+    std::size_t asset;     // index into assets
+    bool trade;            // held as a trade asset
+    std::uint64_t amount;  // 8 decimals; 0 for memos that send nothing
 };
 
 // The memo of a MsgDeposit, into `memo` (replacing its content), and the coin

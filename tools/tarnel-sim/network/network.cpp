@@ -16,7 +16,7 @@ using namespace std::string_view_literals;
 
 namespace {
 
-constexpr double meanGap = 0.05;          // seconds between events, on average
+constexpr double meanGap = 0.05;  // seconds between events, on average
 constexpr double blockSeconds = 6;
 constexpr double heartbeatSeconds = 10;
 

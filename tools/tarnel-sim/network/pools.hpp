@@ -22,10 +22,10 @@ public:
 private:
     struct Pool {
         std::size_t asset;
-        double rune, balance;           // both sides, 8 decimals
-        double runeHome, priceHome;     // where they drift back to
-        int apy;                        // in units of 0.0001
-        std::uint8_t status;            // index into the status names
+        double rune, balance;        // both sides, 8 decimals
+        double runeHome, priceHome;  // where they drift back to
+        int apy;                     // in units of 0.0001
+        std::uint8_t status;         // index into the status names
     };
 
     std::array<Pool, assets.size() - 1> pools_;

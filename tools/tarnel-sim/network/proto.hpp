@@ -27,7 +27,9 @@ public:
         bytes[n++] = static_cast<char>(v);
         buf_.append(bytes, n);
     }
-    void tag(int field, int wireType) { varint(static_cast<std::uint64_t>(field) << 3 | static_cast<unsigned>(wireType)); }
+    void tag(int field, int wireType) {
+        varint(static_cast<std::uint64_t>(field) << 3 | static_cast<unsigned>(wireType));
+    }
 
     void uintField(int field, std::uint64_t v) {
         if (v == 0) return;

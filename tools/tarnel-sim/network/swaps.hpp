@@ -34,8 +34,8 @@ private:
         std::uint8_t source, target;  // indices into assets
         bool trade;                   // both sides held as trade assets
         std::int64_t count, quantity;
-        std::uint64_t deposit;        // of the source asset, 8 decimals
-        double rate;                  // target received per source given, fees taken
+        std::uint64_t deposit;  // of the source asset, 8 decimals
+        double rate;            // target received per source given, fees taken
 
         std::uint64_t in() const;
         std::uint64_t out() const;

@@ -5,16 +5,16 @@
 #include <malloc.h>
 
 #include <csignal>
-#include <functional>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "tarnel-sim/network/source.hpp"
 #include "tarnel-sim/server/options.hpp"
 #include "tarnel-sim/server/server.hpp"
-#include "tarnel-sim/network/source.hpp"
 
 int main(int argc, char** argv) {
     using namespace tarnel::sim::network;

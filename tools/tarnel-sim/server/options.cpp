@@ -26,7 +26,8 @@ void define(flag::Set& set, Texts& t) {
     set.text("rate", &t.rate, "events a second of the whole feed; 0 sends as fast as the client reads");
     set.text("count", &t.count, "close each connection with 1000 after this many events; 0 never");
     set.text("replay", &t.replay, "file of recorded envelopes, one JSON object a line, to send instead");
-    set.text("keep", &t.keep, "memory for bounded streams kept for later clients: bytes, or with K, M or G; 0 keeps none");
+    set.text("keep", &t.keep,
+             "memory for bounded streams kept for later clients: bytes, or with K, M or G; 0 keeps none");
     set.boolean("quiet", &t.quiet, "log nothing about clients");
 }
 
@@ -59,11 +60,13 @@ bool unsignedValue(const std::string& text, std::uint64_t& out) {
 bool byteSize(std::string text, std::size_t& out) {
     int shift = 0;
     if (!text.empty()) {
+        // clang-format off
         switch (text.back()) {
         case 'K': case 'k': shift = 10; break;
         case 'M': case 'm': shift = 20; break;
         case 'G': case 'g': shift = 30; break;
         }
+        // clang-format on
         if (shift) text.pop_back();
     }
     std::uint64_t n = 0;
@@ -97,14 +100,12 @@ ParsedOptions parseOptions(const std::vector<std::string>& args, std::string& er
         return parsed;
     };
     switch (set.parse(args)) {
-    case flag::Set::Outcome::ok:
-        break;
-    case flag::Set::Outcome::help:
-        err += usage(set);
-        parsed.exitStatus = 0;
-        return parsed;
-    case flag::Set::Outcome::error:
-        return fail(set.message());
+        case flag::Set::Outcome::ok: break;
+        case flag::Set::Outcome::help:
+            err += usage(set);
+            parsed.exitStatus = 0;
+            return parsed;
+        case flag::Set::Outcome::error: return fail(set.message());
     }
     if (!set.remaining().empty()) return fail("unexpected argument: " + set.remaining().front());
 

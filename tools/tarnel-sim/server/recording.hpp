@@ -83,8 +83,7 @@ class RecordingCache {
 public:
     static constexpr std::size_t defaultCap = std::size_t{256} << 20;
 
-    explicit RecordingCache(std::size_t capBytes = defaultCap,
-                            std::size_t blockBytes = Recording::defaultBlockBytes)
+    explicit RecordingCache(std::size_t capBytes = defaultCap, std::size_t blockBytes = Recording::defaultBlockBytes)
         : cap_(capBytes), blockBytes_(blockBytes) {}
 
     // The finished recording of a stream, or null.

@@ -56,20 +56,20 @@ void Session::start() {
 }
 
 void Session::readHead() {
-    socket_.async_read_some(asio::buffer(chunk_.get(), chunkSize), [self = shared_from_this()](std::error_code ec,
-                                                                                              std::size_t n) {
-        if (ec) return;
-        self->in_.append(reinterpret_cast<const char*>(self->chunk_.get()), n);
-        if (self->in_.find("\r\n\r\n") != std::string::npos) return self->upgrade();
-        if (self->in_.size() > maxHead) {
-            self->state_ = State::closed;
-            self->pending_ = refusal(431, "request head too large");
-            self->closeAfterWrite_ = true;
-            self->flush();
-            return self->readFrames();
-        }
-        self->readHead();
-    });
+    socket_.async_read_some(asio::buffer(chunk_.get(), chunkSize),
+                            [self = shared_from_this()](std::error_code ec, std::size_t n) {
+                                if (ec) return;
+                                self->in_.append(reinterpret_cast<const char*>(self->chunk_.get()), n);
+                                if (self->in_.find("\r\n\r\n") != std::string::npos) return self->upgrade();
+                                if (self->in_.size() > maxHead) {
+                                    self->state_ = State::closed;
+                                    self->pending_ = refusal(431, "request head too large");
+                                    self->closeAfterWrite_ = true;
+                                    self->flush();
+                                    return self->readFrames();
+                                }
+                                self->readHead();
+                            });
 }
 
 void Session::upgrade() {
@@ -113,8 +113,8 @@ void Session::upgrade() {
     state_ = State::open;
     deadline_.cancel();
     if (up.deflate.on && !played_) deflater_.emplace(up.deflate.keepWindow, up.deflate.windowBits);
-    say("subscribed to " + network::describeChannels(up.channels) + (up.deflate.on ? ", " + up.deflate.answer : ", uncompressed") +
-        (played_ ? ", from memory" : ""));
+    say("subscribed to " + network::describeChannels(up.channels) +
+        (up.deflate.on ? ", " + up.deflate.answer : ", uncompressed") + (played_ ? ", from memory" : ""));
     started_ = Clock::now();
     pending_ = up.response;
     handleFrames();  // whatever the client sent right behind its request
@@ -123,14 +123,15 @@ void Session::upgrade() {
 }
 
 void Session::readFrames() {
-    socket_.async_read_some(asio::buffer(chunk_.get(), chunkSize), [self = shared_from_this()](std::error_code ec,
-                                                                                              std::size_t n) {
-        if (ec) return self->finish();
-        if (self->state_ == State::closed) return self->readFrames();  // lingering: drop what still comes
-        self->in_.append(reinterpret_cast<const char*>(self->chunk_.get()), n);
-        self->handleFrames();
-        self->readFrames();
-    });
+    socket_.async_read_some(asio::buffer(chunk_.get(), chunkSize),
+                            [self = shared_from_this()](std::error_code ec, std::size_t n) {
+                                if (ec) return self->finish();
+                                if (self->state_ == State::closed)
+                                    return self->readFrames();  // lingering: drop what still comes
+                                self->in_.append(reinterpret_cast<const char*>(self->chunk_.get()), n);
+                                self->handleFrames();
+                                self->readFrames();
+                            });
 }
 
 // Acts on every whole frame in in_: pings are answered, a close is echoed,
@@ -139,8 +140,8 @@ void Session::handleFrames() {
     while (state_ != State::closed) {
         ws::FrameHeader h;
         std::size_t headerSize = 0;
-        const auto parsed = ws::parseFrameHeader(reinterpret_cast<const unsigned char*>(in_.data()), in_.size(), h,
-                                                 headerSize);
+        const auto parsed =
+            ws::parseFrameHeader(reinterpret_cast<const unsigned char*>(in_.data()), in_.size(), h, headerSize);
         if (parsed == ws::HeaderParse::needMore) return;
         const bool control = h.opcode >= 0x8;
         std::string_view violation;

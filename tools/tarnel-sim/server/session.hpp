@@ -13,9 +13,9 @@
 #include <optional>
 #include <string>
 
+#include "tarnel-sim/network/source.hpp"
 #include "tarnel-sim/server/deflater.hpp"
 #include "tarnel-sim/server/recording.hpp"
-#include "tarnel-sim/network/source.hpp"
 #include "tarnel-sim/server/upgrade.hpp"
 
 namespace tarnel::sim::server {
@@ -23,9 +23,9 @@ namespace tarnel::sim::server {
 struct Settings {
     std::string path = "/tarnel";
     std::uint64_t seed = 1;
-    double rate = 20;           // events a second of the whole feed; 0: as fast as the client reads
-    std::uint64_t count = 0;    // close with 1000 after this many events; 0: never
-    std::string replay;         // a file of envelopes to send instead of the network
+    double rate = 20;                             // events a second of the whole feed; 0: as fast as the client reads
+    std::uint64_t count = 0;                      // close with 1000 after this many events; 0: never
+    std::string replay;                           // a file of envelopes to send instead of the network
     std::function<void(const std::string&)> log;  // one line about a client
     RecordingCache* recordings = nullptr;         // bounded streams kept for the next client
     std::size_t keepBytes = RecordingCache::defaultCap;  // the recordings' cap, for the server's cache
@@ -74,21 +74,21 @@ private:
     std::unique_ptr<unsigned char[]> chunk_;
 
     std::unique_ptr<network::Source> source_;
-    StreamKey key_;  // the channels and compression agreed
+    StreamKey key_;                            // the channels and compression agreed
     std::shared_ptr<const Recording> played_;  // served from a recording, at playedAt_
     Recording::Cursor playedAt_;
-    std::string_view playedFrame_;             // the next frame from the recording
-    bool recording_ = false;    // what this connection sends is recorded for the next one
+    std::string_view playedFrame_;      // the next frame from the recording
+    bool recording_ = false;            // what this connection sends is recorded for the next one
     std::optional<Deflater> deflater_;  // absent when the frames come from a recording
-    std::string event_;         // the next envelope, read from the source and not yet sent
+    std::string event_;                 // the next envelope, read from the source and not yet sent
     double eventAt_ = 0;
     bool haveEvent_ = false;
-    bool pacing_ = false;       // the pace timer is armed
+    bool pacing_ = false;  // the pace timer is armed
     Clock::time_point started_;
     std::uint64_t sent_ = 0;
 
-    std::string pending_;       // whole frames waiting for the socket
-    std::string writing_;       // the frames being written now
+    std::string pending_;  // whole frames waiting for the socket
+    std::string writing_;  // the frames being written now
     std::string compressed_;
     bool writeBusy_ = false;
     bool closeAfterWrite_ = false;

@@ -53,13 +53,13 @@ bool sixteenBytes(std::string_view key) {
 std::string refusal(int status, std::string_view reason, std::string_view extraHeader) {
     std::string phrase;
     switch (status) {
-    case 400: phrase = "Bad Request"; break;
-    case 404: phrase = "Not Found"; break;
-    case 405: phrase = "Method Not Allowed"; break;
-    case 426: phrase = "Upgrade Required"; break;
-    case 431: phrase = "Request Header Fields Too Large"; break;
-    case 500: phrase = "Internal Server Error"; break;
-    default: phrase = "Error"; break;
+        case 400: phrase = "Bad Request"; break;
+        case 404: phrase = "Not Found"; break;
+        case 405: phrase = "Method Not Allowed"; break;
+        case 426: phrase = "Upgrade Required"; break;
+        case 431: phrase = "Request Header Fields Too Large"; break;
+        case 500: phrase = "Internal Server Error"; break;
+        default: phrase = "Error"; break;
     }
     std::string body(reason);
     body += '\n';
@@ -75,7 +75,9 @@ namespace {
 // "10" or "\"10\"" within 8..15.
 std::optional<int> windowBits(std::string_view value) {
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
-    if (value.empty() || value.size() > 2 || !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+    if (value.empty() || value.size() > 2 ||
+        !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
     const int bits = std::stoi(std::string(value));
     if (bits < 8 || bits > 15) return std::nullopt;
     return bits;

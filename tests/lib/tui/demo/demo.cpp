@@ -38,9 +38,8 @@ struct Demo {
 };
 
 std::string view(const Demo& d) {
-    return "tui demo pid " + std::to_string(getpid()) + "\n" +
-           "keys " + std::to_string(d.keys) + " last \"" + d.last + "\"\n" +
-           "size " + std::to_string(d.width) + "x" + std::to_string(d.height);
+    return "tui demo pid " + std::to_string(getpid()) + "\n" + "keys " + std::to_string(d.keys) + " last \"" + d.last +
+           "\"\n" + "size " + std::to_string(d.width) + "x" + std::to_string(d.height);
 }
 
 }  // namespace

@@ -1,2 +1,2 @@
-#include "render/road.hpp"
 #include "render/columns.hpp"
+#include "render/road.hpp"
