@@ -287,8 +287,12 @@ TEST(Intake, WindowSizeTakesColumnsAndRowsOnly) {
 }
 
 TEST(Intake, OtherMessagesChangeNothing) {
-    const tui::Msg others[] = {tui::Msg{}, tui::Msg{42}, tui::Msg{std::string("swaps")},
-                               tui::Msg{feed::event{"swaps", "new", "{}"}}};
+    // A decoded event that did not come as the reader's message is not one
+    // to take in.
+    static const std::string message = R"({"channel":"swaps","type":"new","data":{}})";
+    feed::event bare;
+    ASSERT_TRUE(feed::decodeEvent(message, bare));
+    const tui::Msg others[] = {tui::Msg{}, tui::Msg{42}, tui::Msg{std::string("swaps")}, tui::Msg{bare}};
     for (const auto& msg : others) {
         model m = makeModel();
         EXPECT_FALSE(step(m, msg));
