@@ -126,7 +126,7 @@ Step parseCsi(std::string_view s) {
     if (s.size() < 3) return more();
     if (s[2] == '[') {  // the Linux console's f1-f5: ESC [ [ A-E
         if (s.size() < 4) return more();
-        if (s[3] >= 'A' && s[3] <= 'E') return key(4, "f" + std::to_string(s[3] - 'A' + 1));
+        if (s[3] >= 'A' && s[3] <= 'E') return key(4, std::string{'f', static_cast<char>('1' + (s[3] - 'A'))});
         return drop(isFinal(at(3)) ? 4 : 3);
     }
     std::size_t i = 2;
