@@ -49,7 +49,7 @@ TEST(Event, DecodesTheEnvelope) {
     struct Case {
         std::string message;
         bool ok;
-        tarnel::testing::Envelope e;
+        tarnel::feed::testing::Envelope e;
     } cases[] = {
         {R"({"Channel":"swaps","TYPE":"heartbeat"})", true, {"swaps", "heartbeat", ""}},
         {R"({"channel":"pools","type":"update","data": {"a":1} })", true, {"pools", "update", R"({"a":1})"}},
@@ -114,7 +114,7 @@ TEST(Event, APayloadNestsOneLevelLessThanTheMessage) {
         for (const auto& [payload, ok] : {std::pair{arrays(most), true}, std::pair{arrays(most + 1), false},
                                           std::pair{objects(most), true}, std::pair{objects(most + 1), false}}) {
             const std::string message = l.before + payload + l.after;
-            const auto e = tarnel::testing::decodeEnvelope(message);
+            const auto e = tarnel::feed::testing::decodeEnvelope(message);
             EXPECT_EQ(e.has_value(), ok) << l.what << ", " << payload.substr(0, 8) << " of " << payload.size();
             event v;
             EXPECT_EQ(decodeEvent(message, v), ok)
@@ -134,7 +134,7 @@ TEST(Event, TheViewDecodesAlikeAndBorrowsThePayload) {
           R"({"channel":"swaps","type":"update","data":{"a":1,"b":[2,{"c":3}]}})",
           R"({"channel":"swaps","type":"update","data":{"a":1},"data":{"b":2}})"}) {
         // One view for all of them, as a reader keeps it.
-        const auto e = tarnel::testing::decodeEnvelope(message);
+        const auto e = tarnel::feed::testing::decodeEnvelope(message);
         ASSERT_EQ(decodeEvent(message, v), e.has_value()) << message;
         if (!e) continue;
         EXPECT_EQ(v.Channel.view, e->Channel) << message;
@@ -175,7 +175,7 @@ TEST(Event, AMessageCarriesItsPayloadsScanToTheLoop) {
         read.assign(read.size(), '#');
         auto* e = std::any_cast<eventMsg>(&msg);
         ASSERT_TRUE(e);
-        const auto plain = tarnel::testing::decodeEnvelope(message);
+        const auto plain = tarnel::feed::testing::decodeEnvelope(message);
         EXPECT_EQ(e->channel, plain->Channel);
         EXPECT_EQ(e->type, plain->Type);
         EXPECT_EQ(e->data, plain->Data);

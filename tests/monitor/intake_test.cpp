@@ -181,7 +181,7 @@ TEST(Intake, TheReadersScanTakesTheSameRoadAsAScanOfItsOwn) {
     for (const std::string& message : messages) {
         ASSERT_TRUE(feed::decodeEvent(message, v)) << message;
         step(scanned, feed::eventMsgOf(v));
-        const auto e = tarnel::testing::decodeEnvelope(message);
+        const auto e = tarnel::feed::testing::decodeEnvelope(message);
         step(plain, ev(e->Channel, e->Type, e->Data));
     }
     ASSERT_EQ(scanned.events.size(), plain.events.size());

@@ -36,19 +36,19 @@ TEST(ShortForms, AssetsAndAmounts) {
     } assets[] = {{"BTC.BTC", "BTC"},  {"ETH.USDC-0X1234ABCD", "USDC"}, {"ETH~USDC-0X1234ABCD", "ETH~USDC"},
                   {"GAIA.ATOM", "ATOM"}, {"RUNE", "RUNE"}, {"-ABC", "-ABC"}, {"AVAX/AVAX", "AVAX/AVAX"},
                   {"", "?"}, {"ETH~-X", "ETH~-X"}, {"A.B.C-D", "B.C"}};
-    for (const auto& c : assets) EXPECT_EQ(testing::shortAsset(c.in), c.out) << c.in;
+    for (const auto& c : assets) EXPECT_EQ(tarnel::render::testing::shortAsset(c.in), c.out) << c.in;
 
     struct {
         const char* in;
         const char* out;
     } amounts[] = {{"", "0"}, {"0", "0"}, {"00", "0.00000000"}, {"5", "0.00000005"}, {"12345678", "0.12345678"},
                    {"123456789", "1.23"}, {"199999999", "1.99"}, {"2500000000", "25.00"}, {"abcdefghij", "ab.cd"}};
-    for (const auto& c : amounts) EXPECT_EQ(testing::shortAmount(c.in), c.out) << c.in;
+    for (const auto& c : amounts) EXPECT_EQ(tarnel::render::testing::shortAmount(c.in), c.out) << c.in;
     // Amounts too long for the room a short form is built in, and as a
     // column, padded or not, with and without bytes to scrub.
     for (const std::size_t digits : {60u, 61u, 62u, 63u, 64u, 200u}) {
         const std::string amount = std::string(digits - 8, '7') + "12345678";
-        EXPECT_EQ(testing::shortAmount(amount), std::string(digits - 8, '7') + ".12") << digits;
+        EXPECT_EQ(tarnel::render::testing::shortAmount(amount), std::string(digits - 8, '7') + ".12") << digits;
         std::string column = "|";
         appendAmountColumn(column, amount, 14);
         EXPECT_EQ(column, "|" + std::string(digits - 8, '7') + ".12") << digits;

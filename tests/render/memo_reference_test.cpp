@@ -77,7 +77,7 @@ std::string referenceSummary(const std::string& tx) {
         for (std::size_t i = 0; i + 1 < runs.size(); ++i) {
             const std::string& a = runs[i + 1];
             if (runs[i] == "rune" && std::all_of(a.begin(), a.end(), [](char c) { return c >= '0' && c <= '9'; }))
-                return typed(type, testing::shortAmount(a) + " RUNE");
+                return typed(type, tarnel::render::testing::shortAmount(a) + " RUNE");
         }
     }
     if (!type.empty()) {

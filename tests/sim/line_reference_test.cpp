@@ -113,23 +113,24 @@ std::string swapsBody(SwapPairs& pairs, const std::string& type, const std::opti
     if (remembered && remembered->find(" -> ") != std::string_view::npos) {
         pair = column(*remembered, 20);
     } else {
-        const std::string shown =
-            text::sanitize(tarnel::testing::shortAsset(src) + " -> " + tarnel::testing::shortAsset(dst));
+        const std::string shown = text::sanitize(tarnel::render::testing::shortAsset(src) + " -> " +
+                                                 tarnel::render::testing::shortAsset(dst));
         if (!src.empty() && !txId.empty()) pairs.set(txId, shown);
         pair = text::testing::padRight(shown, 20);
     }
     if (type == "snapshot") return "snapshot received";
 
     std::string body = text::sanitize(text::cutBytes(txId, 8)) + "  " + pair;
-    if (type == "new") return body + "  deposit=" + text::sanitize(tarnel::testing::shortAmount(f.text("deposit")));
+    if (type == "new")
+        return body + "  deposit=" + text::sanitize(tarnel::render::testing::shortAmount(f.text("deposit")));
     if (type == "complete") {
         pairs.remove(txId);
         return body + "  done";
     }
     const std::string in = f.text("in"), out = f.text("out");
     if (!(in.empty() || in == "0") || !(out.empty() || out == "0"))
-        body += "  in=" + column(tarnel::testing::shortAmount(in), 10) +
-                " out=" + column(tarnel::testing::shortAmount(out), 10);
+        body += "  in=" + column(tarnel::render::testing::shortAmount(in), 10) +
+                " out=" + column(tarnel::render::testing::shortAmount(out), 10);
     const std::int64_t count = f.number("count"), quantity = f.number("quantity");
     std::int64_t percent = 0;
     if (quantity >= 1) {
@@ -149,8 +150,8 @@ std::string poolsBody(const std::optional<json::Value>& payload) {
                     {"status", Kind::string}, {"pool_apy", Kind::string}});
     // clang-format on
     std::string body = column(render::cutAtDash(f.text("asset")), 14) + " R" +
-                       column(tarnel::testing::shortAmount(f.text("balance_rune")), 14) + " A" +
-                       column(tarnel::testing::shortAmount(f.text("balance_asset")), 14);
+                       column(tarnel::render::testing::shortAmount(f.text("balance_rune")), 14) + " A" +
+                       column(tarnel::render::testing::shortAmount(f.text("balance_asset")), 14);
     if (f.text("status") != "Available") body += "  " + text::sanitize(f.text("status"));
     return body;
 }
@@ -270,7 +271,7 @@ TEST(LineReference, TheFormattersAgreeWithThePlainOnes) {
     std::mt19937 rng(1215);
     std::size_t compared = 0, varied = 0;
     for (const testing::Step& step : played.steps) {
-        const auto e = tarnel::testing::decodeEnvelope(step.envelope);
+        const auto e = tarnel::feed::testing::decodeEnvelope(step.envelope);
         ASSERT_TRUE(e.has_value()) << step.envelope;
         if (e->Type == "heartbeat") continue;
         for (int round = 0; round < 2; ++round) {

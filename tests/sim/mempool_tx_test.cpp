@@ -108,7 +108,7 @@ TEST(MempoolTx, EveryTransactionIsWellFormedAndHoldsWhatItsTypeHolds) {
     std::string bytes;
     Failures f;
     for (const auto& s : p.steps) {
-        const auto e = tarnel::testing::decodeEnvelope(s.envelope);
+        const auto e = tarnel::feed::testing::decodeEnvelope(s.envelope);
         if (!e || e->Channel != "mempool" || e->Type != "new_tx") continue;
         const std::string tx = text(members(e->Data), "tx");
         if (!text::testing::base64Decode(tx, bytes)) {
@@ -163,7 +163,7 @@ TEST(MempoolTx, EveryTransactionIsWellFormedAndHoldsWhatItsTypeHolds) {
                 f.add("MsgSend fields", tx);
                 continue;
             }
-            if (summary != padded(type) + tarnel::testing::shortAmount(bytesOf(*coin, 2)) + " RUNE")
+            if (summary != padded(type) + tarnel::render::testing::shortAmount(bytesOf(*coin, 2)) + " RUNE")
                 f.add("send summary is not its amount", summary);
             if (numbers(*body) == "1 2" && !allDigits(bytesOf(*body, 2))) f.add("send memo", tx);
         } else if (url == "/types.MsgObservedTxIn") {

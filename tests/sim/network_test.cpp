@@ -78,7 +78,7 @@ TEST(NetworkClock, EveryTenSecondsEachChannelBeatsWithTheHeight) {
     std::vector<double> beats;  // the clock of each round of five
     std::size_t inRound = 0;
     for (const auto& s : p.steps) {
-        const auto e = tarnel::testing::decodeEnvelope(s.envelope);
+        const auto e = tarnel::feed::testing::decodeEnvelope(s.envelope);
         ASSERT_TRUE(e);
         if (e->Type != "heartbeat") {
             ASSERT_EQ(inRound % 5, 0u) << "a heartbeat round broken by " << s.envelope;
@@ -115,7 +115,7 @@ TEST(NetworkMix, ChannelsShareTheEventsAsTheLiveNetworkDoes) {
 
 // The number of swaps a snapshot envelope lists.
 std::size_t swapsIn(const std::string& snapshot) {
-    const auto e = tarnel::testing::decodeEnvelope(snapshot);
+    const auto e = tarnel::feed::testing::decodeEnvelope(snapshot);
     const auto doc = e ? json::parse(e->Data) : std::nullopt;
     if (!doc || doc->kind != json::Kind::array) return 0;
     json::Elements el(*doc);
@@ -157,7 +157,7 @@ TEST(NetworkRareEvents, HaltsStatusesTradeAssetsAndStreamingSwapsComeAndGo) {
     std::size_t tradeSwaps = 0, streaming = 0, lowerSwapMemos = 0, newSwaps = 0;
     std::string bytes;
     for (const auto& s : p.steps) {
-        const auto e = tarnel::testing::decodeEnvelope(s.envelope);
+        const auto e = tarnel::feed::testing::decodeEnvelope(s.envelope);
         ASSERT_TRUE(e);
         const auto m = members(e->Data);
         if (e->Channel == "inbound") {

@@ -29,7 +29,7 @@ using testing::members;
 using testing::text;
 
 struct Line {
-    tarnel::testing::Envelope event;
+    tarnel::feed::testing::Envelope event;
     std::string body;  // the line after its clock, channel and type columns
     std::string line;
     bool noisy;
@@ -56,7 +56,7 @@ const Rendered& rendered() {
             road.remember(snapshot.Channel.view, snapshot.Type.view, snapshot.Data);
         const auto now = std::chrono::sys_days{std::chrono::May / 1 / 2024} + std::chrono::hours(12);
         for (const auto& step : r.played.steps) {
-            auto e = tarnel::testing::decodeEnvelope(step.envelope);
+            auto e = tarnel::feed::testing::decodeEnvelope(step.envelope);
             if (!e) {
                 ++r.undecoded;
                 continue;
@@ -77,10 +77,10 @@ const Rendered& rendered() {
 TEST(RenderedFeed, EveryEnvelopeDecodesOnTheChannelNextNamed) {
     const auto& r = rendered();
     EXPECT_EQ(r.undecoded, 0u);
-    ASSERT_TRUE(tarnel::testing::decodeEnvelope(r.played.snapshot));
+    ASSERT_TRUE(tarnel::feed::testing::decodeEnvelope(r.played.snapshot));
     Failures f;
     for (const auto& s : r.played.steps) {
-        const auto e = tarnel::testing::decodeEnvelope(s.envelope);
+        const auto e = tarnel::feed::testing::decodeEnvelope(s.envelope);
         if (!e || s.channel >= feed::knownChannels.size() || e->Channel != feed::knownChannels[s.channel])
             f.add("channel index", s.envelope);
     }
@@ -104,7 +104,7 @@ TEST(RenderedFeed, HeightsNeverGoBackAndRiseOverTime) {
     std::int64_t last = 0, first = 0;
     Failures f;
     for (const auto& s : r.played.steps) {
-        const auto e = tarnel::testing::decodeEnvelope(s.envelope);
+        const auto e = tarnel::feed::testing::decodeEnvelope(s.envelope);
         const auto m = members(e->Data);
         const std::string h = text(m, "last_height");
         if (e->Channel == "swaps" || e->Type == "heartbeat") {
@@ -130,15 +130,15 @@ TEST(RenderedFeed, SwapLinesShowTheirPairAndSensibleProgress) {
         std::uint64_t in, out;
     };
     std::map<std::string, Known> inFlight;
-    const auto snapshot = tarnel::testing::decodeEnvelope(r.played.snapshot);
+    const auto snapshot = tarnel::feed::testing::decodeEnvelope(r.played.snapshot);
     const auto doc = json::parse(snapshot->Data);
     ASSERT_TRUE(doc && doc->kind == json::Kind::array);
     json::Elements el(*doc);
     json::Value v;
     while (el.next(v)) {
         const auto m = members(v.raw);
-        inFlight[text(m, "tx_id")] = {tarnel::testing::shortAsset(text(m, "source_asset")) + " -> " +
-                                          tarnel::testing::shortAsset(text(m, "target_asset")),
+        inFlight[text(m, "tx_id")] = {tarnel::render::testing::shortAsset(text(m, "source_asset")) + " -> " +
+                                          tarnel::render::testing::shortAsset(text(m, "target_asset")),
                                       std::stoll(text(m, "count")), std::stoll(text(m, "quantity")),
                                       std::stoull(text(m, "in")), std::stoull(text(m, "out"))};
     }
@@ -175,8 +175,9 @@ TEST(RenderedFeed, SwapLinesShowTheirPairAndSensibleProgress) {
             const std::int64_t quantity = std::stoll(text(m, "quantity"));
             if (text(m, "count") != "0" || quantity < 1 || quantity > 20) f.add("count and quantity", l.line);
             if (!allDigits(text(m, "deposit")) || text(m, "deposit") == "0") f.add("deposit", l.line);
-            inFlight[id] = {tarnel::testing::shortAsset(source) + " -> " + tarnel::testing::shortAsset(target), 0,
-                            quantity, 0, 0};
+            inFlight[id] = {
+                tarnel::render::testing::shortAsset(source) + " -> " + tarnel::render::testing::shortAsset(target), 0,
+                quantity, 0, 0};
             continue;
         }
         const auto known = inFlight.find(id);

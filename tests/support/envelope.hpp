@@ -8,7 +8,7 @@
 
 #include "feed/event.hpp"
 
-namespace tarnel::testing {
+namespace tarnel::feed::testing {
 
 struct Envelope {
     std::string Channel;
@@ -24,4 +24,4 @@ inline std::optional<Envelope> decodeEnvelope(std::string_view message) {
     return Envelope{std::string(e.Channel.view), std::string(e.Type.view), std::string(e.Data.bytes())};
 }
 
-}  // namespace tarnel::testing
+}  // namespace tarnel::feed::testing

@@ -7,7 +7,7 @@
 
 #include "render/assets.hpp"
 
-namespace tarnel::testing {
+namespace tarnel::render::testing {
 
 inline std::string shortAsset(std::string_view asset) {
     std::string out;
@@ -21,4 +21,4 @@ inline std::string shortAmount(std::string_view amount) {
     return out;
 }
 
-}  // namespace tarnel::testing
+}  // namespace tarnel::render::testing
