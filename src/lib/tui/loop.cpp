@@ -30,8 +30,8 @@ Loop::Loop(Model& model, const Options& options, std::shared_ptr<Mailbox> mailbo
       mailbox_(std::move(mailbox)),
       terminal_(options.input, options.output, options.altScreen),
       watchInput_(options.input >= 0),
-      frameInterval_(std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)) /
-                     (options.maxFps > 0 ? options.maxFps : defaultFps)) {}
+      frameInterval_(std::chrono::duration_cast<Clock::duration>(
+          std::chrono::duration<double>(1.0 / (options.maxFps > 0 ? options.maxFps : defaultFps)))) {}
 
 Loop::~Loop() { mailbox_->close(); }
 
@@ -84,10 +84,11 @@ void Loop::step() {
     if (!done_ && keys_.waiting() && now >= lastInput_ + keys_.quietLimit()) {
         keys_.flush(keyNames_);
         dispatchKeys();
+        drawIfUrgent();
     }
     if (!done_) fireTimers(now);
     if (!done_ && fds[mail].revents) takeMessages();
-    if (!done_ && dirty_ && output_.idle() && Clock::now() >= nextFrame_) draw();
+    if (!done_ && dirty_ && output_.idle() && (urgent_ || Clock::now() >= nextFrame_)) draw();
 }
 
 int Loop::pollTimeout(Clock::time_point now) const {
@@ -98,7 +99,7 @@ int Loop::pollTimeout(Clock::time_point now) const {
     if (!timers_.empty()) consider(timers_.top().at);
     // While a frame is on its way the next waits for the terminal: the
     // output's poll wakes the loop.
-    if (dirty_ && output_.idle()) consider(nextFrame_);
+    if (dirty_ && output_.idle()) consider(urgent_ ? now : nextFrame_);
     if (keys_.waiting()) consider(lastInput_ + keys_.quietLimit());
     if (!wake) return -1;
     if (*wake <= now) return 0;
@@ -130,6 +131,7 @@ void Loop::handleSignals() {
     if (continued) resume();
     // However many resizes came, the size is read once.
     if (resized || continued) checkSize();
+    drawIfUrgent();
 }
 
 void Loop::suspend() {
@@ -165,6 +167,7 @@ void Loop::readInput(Clock::time_point now) {
     lastInput_ = now;
     keys_.feed({buf, static_cast<std::size_t>(n)}, keyNames_);
     dispatchKeys();
+    drawIfUrgent();
 }
 
 void Loop::stopInput() {
@@ -176,6 +179,7 @@ void Loop::stopInput() {
 }
 
 void Loop::dispatchKeys() {
+    if (!keyNames_.empty()) urgent_ = true;
     for (auto& name : keyNames_) dispatch(KeyMsg{std::move(name)});
     keyNames_.clear();
 }
@@ -204,6 +208,7 @@ void Loop::checkSize() {
     if (!size || (size_ && size->width == size_->width && size->height == size_->height)) return;
     size_ = size;
     renderer_.resize(size->width, size->height);
+    urgent_ = true;
     dispatch(WindowSizeMsg{size->width, size->height});
 }
 
@@ -253,8 +258,15 @@ void Loop::draw() {
     const std::string text = model_.view ? model_.view() : std::string();
     renderer_.frame(text, output_.queue());
     dirty_ = false;
+    urgent_ = false;
     nextFrame_ = started + frameInterval_;
     writeOutput();
+}
+
+void Loop::drawIfUrgent() {
+    // The messages waiting in the mailbox are taken after this frame, not
+    // before it: under a busy feed they are what would hold the key up.
+    if (!done_ && urgent_ && dirty_ && output_.idle()) draw();
 }
 
 }  // namespace tarnel::tui

@@ -10,7 +10,10 @@
 // frame is a frame interval (1/maxFps) old, and the terminal has taken it.
 // A burst of messages costs a few views, however long it is, and a terminal
 // that does not read costs none: keys, signals and messages are still
-// handled, and every way out still works.
+// handled, and every way out still works. A key or a new size is what the
+// user waits to see: its frame is drawn as soon as its update returns (once
+// the terminal has taken the last one), before the messages that wait, and
+// the interval for the frames messages cause counts from it.
 
 #include <chrono>
 #include <cstdint>
@@ -70,6 +73,7 @@ private:
     void execute(const Cmd& cmd);
     void startTask(const Cmd& cmd);
     void draw();
+    void drawIfUrgent();
 
     Model& model_;
     Options options_;
@@ -87,7 +91,8 @@ private:
     std::optional<Size> size_;
     bool watchInput_;
     Clock::time_point lastInput_{};
-    bool dirty_ = false;  // a message was handled since the last frame
+    bool dirty_ = false;   // a message was handled since the last frame
+    bool urgent_ = false;  // and among them a key or a new size
     Clock::duration frameInterval_;
     Clock::time_point nextFrame_{};
 

@@ -36,11 +36,14 @@ struct Options {
     int input = 0;   // the terminal's keys come from here
     int output = 1;  // and the screen goes here
     bool altScreen = true;
-    int maxFps = 60;
+    // Frames that messages cause come at most this often a second; a frame
+    // that a key or a new size causes is drawn at once.
+    double maxFps = 60;
 };
 
 // The program's parts, called only on the loop thread. `view` is called only
-// when a frame is due, never more often than maxFps, and only after a change.
+// when a frame is due (at once after a key or a resize, otherwise never more
+// often than maxFps), and only after a change.
 struct Model {
     std::function<Cmd()> init;
     std::function<Cmd(Msg)> update;

@@ -273,6 +273,59 @@ TEST(Loop, NothingHappeningAsksForNoView) {
     watcher.join();
 }
 
+TEST(Loop, AKeyIsDrawnAtOnceWhileMessagesWaitForTheirFrame) {
+    // One frame in 1000 s for what messages change: only a key's own frame
+    // can show the key.
+    Pipe keys;
+    DevNull screen;
+    Options options = withoutTerminal(keys.read, screen.fd);
+    options.maxFps = 0.001;
+    std::atomic<int> views{0}, keysSeen{0}, messagesSeen{0};
+    int keyCount = 0, messageCount = 0;
+    // clang-format off
+    Program program(Model{
+        nullptr,
+        [&](Msg msg) {
+            if (auto* k = std::any_cast<KeyMsg>(&msg)) {
+                if (k->name == "q") return Cmd::quit();
+                ++keyCount;
+            } else {
+                ++messageCount;
+            }
+            return Cmd{};
+        },
+        [&] {
+            ++views;
+            keysSeen = keyCount;
+            messagesSeen = messageCount;
+            return std::string("keys");
+        },
+    }, options);
+    // clang-format on
+    std::thread typist([&] {
+        ASSERT_TRUE(waitFor([&] { return views.load() == 1; }));
+        program.Send(Number{1});
+        for (int k = 1; k <= 3; ++k) {
+            keys.put("a");
+            EXPECT_TRUE(waitFor([&] { return keysSeen.load() == k; })) << "key " << k << " was not drawn";
+        }
+        // What came by message before the last key is in its frame; what
+        // comes after waits for the next frame, 1000 s away.
+        EXPECT_EQ(messagesSeen.load(), 1);
+        const int drawn = views.load();
+        program.Send(Number{2});
+        std::this_thread::sleep_for(300ms);
+        EXPECT_EQ(views.load(), drawn) << "a message's frame waits for the interval";
+        EXPECT_EQ(messagesSeen.load(), 1);
+        keys.put("a");
+        EXPECT_TRUE(waitFor([&] { return keysSeen.load() == 4; }));
+        EXPECT_EQ(messagesSeen.load(), 2) << "the key's frame shows what waited";
+        keys.put("q");
+    });
+    EXPECT_EQ(runBounded(program), "");
+    typist.join();
+}
+
 // Commands: a batch starts its tasks together (they wait for each other),
 // tasks run off the loop thread, a timer fires after its delay with the
 // time it fired, and quit ends Run without an error.
