@@ -15,6 +15,7 @@ import time
 import zlib
 
 from .handshake import accept_for, key_of
+from .listening import stop_listening
 
 CONT, TEXT, BINARY, CLOSE, PING, PONG = 0x0, 0x1, 0x2, 0x8, 0x9, 0xA
 RSV1, RSV2, RSV3 = 0x40, 0x20, 0x10
@@ -214,7 +215,8 @@ class Server:
         self.sock.listen(8)
         self.port = self.sock.getsockname()[1]
         self._stop = threading.Event()
-        threading.Thread(target=self._accept, daemon=True).start()
+        self._acceptor = threading.Thread(target=self._accept, daemon=True)
+        self._acceptor.start()
 
     def url(self, scheme="ws", path="/tarnel"):
         return f"{scheme}://127.0.0.1:{self.port}{path}"
@@ -307,7 +309,7 @@ class Server:
 
     def close(self):
         self._stop.set()
-        self.sock.close()
+        stop_listening(self.sock, self._acceptor)
         for s in self.sessions:
             _hang_up(s, socket.SHUT_RDWR)
 

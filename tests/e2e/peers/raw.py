@@ -5,6 +5,8 @@ own, run on a background thread."""
 import socket
 import threading
 
+from .listening import stop_listening
+
 
 class RawServer:
     """Answers every connection with `respond(request_bytes) -> bytes` once the
@@ -22,6 +24,7 @@ class RawServer:
         self.sock.listen(16)
         self.port = self.sock.getsockname()[1]
         self._conns = []
+        self._closing = False
         self._thread = threading.Thread(target=self._serve, daemon=True)
         self._thread.start()
 
@@ -37,10 +40,15 @@ class RawServer:
             self._conns.append(conn)
             data = b""
             while b"\r\n\r\n" not in data:
-                chunk = conn.recv(65536)
+                try:
+                    chunk = conn.recv(65536)
+                except OSError:
+                    chunk = b""
                 if not chunk:
                     break
                 data += chunk
+            if self._closing:
+                return
             self.requests.append(data)
             answer = self.respond(data)
             if answer is not None:
@@ -52,7 +60,15 @@ class RawServer:
                     conn.close()
 
     def close(self):
-        self.sock.close()
+        self._closing = True
+        # The serving thread may be waiting on a connection's request: the
+        # shutdown wakes it, so that it can go back to accept and end there.
+        for c in self._conns:
+            try:
+                c.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+        stop_listening(self.sock, self._thread)
         for c in self._conns:
             c.close()
 
