@@ -2,8 +2,9 @@
 terminal, against the simulator.
 
     monitor.py [--events N] [--runs R] [--memory-seconds S] [--idle-seconds S]
-               [--soak-events N] [--soak-every S]
-               [--only throughput,memory,soak,idle] [--build DIR]
+               [--soak-events N] [--soak-every S] [--key-presses K]
+               [--only throughput,memory,soak,idle,keys] [--build DIR]
+               [--peer-build DIR]
 
 The monitor runs in tmux, a server of its own with one 160x50 window and
 TERM=xterm-256color. Its pane starts a shell that waits on a gate and then
@@ -33,6 +34,12 @@ the frames drawn, without polling the screen.
    every 20 seconds, and against a connection that sends nothing:
    CPU time (user and system, all threads) over S seconds of wall time, as
    a share of one core.
+5. Keys. The time from typing a key (the send-keys command started) to
+   the first piece of the stream that shows what it did: ? opening the
+   help screen, ? again bringing the main screen back, K times each, with
+   nothing sent and against an endless stream at full speed. With
+   --peer-build DIR a second build (the one before a change, say) is
+   measured the same way in turns, and the medians are set side by side.
 """
 
 import argparse
@@ -71,6 +78,7 @@ class Screen:
         self.frames = []  # time of each status-line rewrite
         self.target = None
         self.reached = threading.Event()  # the counters added up to target
+        self._marker = None  # (bytes, time after which it counts, event, [time seen])
         self.thread = threading.Thread(target=self._read, args=(path,), daemon=True)
         self.thread.start()
 
@@ -79,6 +87,17 @@ class Screen:
 
     def frames_between(self, start, end):
         return sum(1 for t in self.frames if start <= t < end)
+
+    def watch(self, marker, after):
+        """From now on the first piece, come after `after`, that holds
+        marker (or ends one begun in the piece before) sets the event
+        returned; seen() then gives its time."""
+        event = threading.Event()
+        self._marker = (marker, after, event, [])
+        return event
+
+    def seen(self):
+        return self._marker[3][0]
 
     def _read(self, path):
         fd = os.open(path, os.O_RDONLY)  # waits for tmux's writer
@@ -90,6 +109,11 @@ class Screen:
                     return
                 now = time.perf_counter()
                 buf = carry + chunk
+                watched = self._marker
+                if watched and not watched[2].is_set() and now >= watched[1] and \
+                        watched[0] in buf[max(0, len(carry) - len(watched[0]) + 1):]:
+                    watched[3].append(now)
+                    watched[2].set()
                 # A move that ends in the carry was counted with its own piece.
                 self.frames.extend(now for m in STATUS_ROW.finditer(buf) if m.end() > len(carry))
                 end = 0
@@ -371,6 +395,64 @@ def idle(program, sim, seconds, workdir):
     print(f"  (CPU time is counted in ticks of 1/{CLK_TCK} s)")
 
 
+# -- 5. keys ---------------------------------------------------------------
+
+HELP_SHOWN = b"Navigation"  # a section title of the help screen
+MAIN_SHOWN = b"a:all"  # the start of the channel bar
+
+
+def key_times(program, url, presses, workdir):
+    """Milliseconds from send-keys to the screen's answer, for each press of
+    ? (help opens, then closes)."""
+    m = Monitor(program, url, workdir)
+    times = []
+    try:
+        start = m.start()
+        shown = m.screen.watch(MAIN_SHOWN, start)
+        if not shown.wait(10):
+            sys.exit("the monitor drew no main screen; screen:\n" + m._tmux("capture-pane", "-p"))
+        time.sleep(1)  # connected, and the stream (if any) in full flow
+        for i in range(presses):
+            marker = HELP_SHOWN if i % 2 == 0 else MAIN_SHOWN
+            typed = time.perf_counter()
+            answer = m.screen.watch(marker, typed)
+            m.keys("?")
+            if not answer.wait(10):
+                sys.exit(f"no answer to key {i + 1}; screen:\n" + m._tmux("capture-pane", "-p"))
+            times.append((m.screen.seen() - typed) * 1000)
+            time.sleep(0.15)
+    finally:
+        m.stop()
+    return times
+
+
+def keys(program, peer, sim, presses, workdir):
+    builds = [("this build", program)] + ([("peer build", peer)] if peer else [])
+    print(f"keys: ? typed {presses} times a run, the answer's first bytes timed; two runs a build, in turns")
+    cases = [
+        ("connected, nothing sent", lambda: Feed(["/usr/bin/python3", os.path.join(HERE, "silent_feed.py")])),
+        ("an endless stream at full speed", lambda: simulator(sim, 0)),
+    ]
+    print(f"  {'feed':<32}  {'build':<10}  {'median ms':>9}  {'p90 ms':>6}  {'range ms':>14}")
+    for name, make in cases:
+        feed = make()
+        got = {label: [] for label, _ in builds}
+        try:
+            for _ in range(2):
+                for label, binary in builds:
+                    got[label] += key_times(binary, feed.url, presses, workdir)
+        finally:
+            feed.stop()
+        medians = {}
+        for label, _ in builds:
+            t = sorted(got[label])
+            medians[label] = statistics.median(t)
+            print(f"  {name:<32}  {label:<10}  {medians[label]:>9.2f}  {t[int(len(t) * 0.9) - 1]:>6.2f}"
+                  f"  {span(t, '{:.1f}'):>14}")
+        if peer:
+            print(f"  {'':<32}  {'ratio':<10}  {medians['this build'] / medians['peer build']:>9.2f}")
+
+
 def main():
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     p.add_argument("--events", type=int, default=200000)
@@ -379,8 +461,10 @@ def main():
     p.add_argument("--idle-seconds", type=float, default=30)
     p.add_argument("--soak-events", type=int, default=2_000_000)
     p.add_argument("--soak-every", type=float, default=3)
-    p.add_argument("--only", default="throughput,memory,soak,idle")
+    p.add_argument("--key-presses", type=int, default=20)
+    p.add_argument("--only", default="throughput,memory,soak,idle,keys")
     p.add_argument("--build", default=os.path.join(HERE, "..", "build", "release"))
+    p.add_argument("--peer-build", default=None)
     a = p.parse_args()
     program = os.path.join(a.build, "mossgrove-tarnel")
     sim = os.path.join(a.build, "tarnel-sim")
@@ -401,6 +485,10 @@ def main():
         if "idle" in parts:
             print()
             idle(program, sim, a.idle_seconds, workdir)
+        if "keys" in parts:
+            print()
+            peer = os.path.join(a.peer_build, "mossgrove-tarnel") if a.peer_build else None
+            keys(program, peer, sim, a.key_presses, workdir)
     print()
     print(f"load average at the end {os.getloadavg()[0]:.1f}")
 
