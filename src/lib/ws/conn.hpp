@@ -35,6 +35,13 @@ public:
     // read fails too.
     virtual bool read(Context& ctx, MessageType& type, std::string& payload, std::string& error) = 0;
 
+    // Whether the next data message has come whole already, one final frame
+    // in what has been received, so that the next read hands it over without
+    // waiting on the network. A reader asks it to decide whether to go on
+    // before it passes on what it holds. False when in doubt: a connection
+    // that has ended, or one that cannot tell.
+    virtual bool messageWaiting() const { return false; }
+
     // Sends a close frame with the status and reason (5 s to write it), waits
     // up to 5 s for the server's close frame while dropping data, and closes
     // the socket. Does nothing when the connection is already closed.

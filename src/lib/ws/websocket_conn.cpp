@@ -263,6 +263,19 @@ void WebSocketConn::skipUntilClose(Context* ctx, Clock::time_point until) {
     }
 }
 
+bool WebSocketConn::messageWaiting() const {
+    if (!failure_.empty() || unread_ != 0) return false;
+    const ReadBuffer& buffer = transport_->buffer();
+    FrameHeader header;
+    std::size_t size = 0;
+    if (parseFrameHeader(buffer.head(), buffer.size(), header, size) != HeaderParse::ok) return false;
+    // A control frame first, or the first fragment of a message, may leave
+    // the read waiting for more.
+    const auto opcode = static_cast<Opcode>(header.opcode);
+    if (!header.fin || (opcode != Opcode::text && opcode != Opcode::binary)) return false;
+    return header.length <= buffer.size() - size;
+}
+
 void WebSocketConn::close(int status, std::string_view reason) {
     if (!failure_.empty() || !transport_->isOpen()) return;
     failure_ = "connection closed";

@@ -27,6 +27,7 @@ public:
 
     void setReadLimit(std::int64_t bytes) override;
     bool read(Context& ctx, MessageType& type, std::string& payload, std::string& error) override;
+    bool messageWaiting() const override;
     void close(int status, std::string_view reason) override;
 
 private:
