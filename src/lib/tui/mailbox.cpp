@@ -15,14 +15,15 @@ Mailbox::~Mailbox() {
     }
 }
 
-void Mailbox::post(Msg msg, std::size_t weight) {
+void Mailbox::post(Msg msg, std::size_t weight, std::size_t count) {
     std::unique_lock lock(mutex_);
     if (std::this_thread::get_id() != loopThread_) {
-        space_.wait(lock, [&] { return closed_ || roomFor(weight); });
+        space_.wait(lock, [&] { return closed_ || roomFor(weight, count); });
     }
     if (closed_) return;
     queue_.push_back(std::move(msg));
     bytes_ += weight;
+    count_ += count;
     if (!woken_ && wake_[1] >= 0) {
         const char b = 0;
         [[maybe_unused]] const ssize_t n = ::write(wake_[1], &b, 1);
@@ -30,11 +31,11 @@ void Mailbox::post(Msg msg, std::size_t weight) {
     }
 }
 
-bool Mailbox::roomFor(std::size_t weight) const {
+bool Mailbox::roomFor(std::size_t weight, std::size_t count) const {
     if (queue_.empty()) return true;
-    // bytes_ may be past the bound: the loop's own posts and a heavy message
-    // into an empty queue go in regardless.
-    return queue_.size() < limit && bytes_ <= byteLimit && weight <= byteLimit - bytes_;
+    // bytes_ and count_ may be past the bound: the loop's own posts and a
+    // heavy message into an empty queue go in regardless.
+    return count_ <= limit && count <= limit - count_ && bytes_ <= byteLimit && weight <= byteLimit - bytes_;
 }
 
 void Mailbox::setLoopThread(std::thread::id id) {
@@ -51,6 +52,7 @@ void Mailbox::take(std::deque<Msg>& out) {
         woken_ = false;
         out.swap(queue_);
         bytes_ = 0;
+        count_ = 0;
     }
     space_.notify_all();
 }
@@ -62,6 +64,7 @@ void Mailbox::close() {
         closed_ = true;
         dropped.swap(queue_);
         bytes_ = 0;
+        count_ = 0;
     }
     space_.notify_all();
 }

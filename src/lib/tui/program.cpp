@@ -27,8 +27,8 @@ std::string Program::Run() {
     return loop.run();
 }
 
-void Program::Send(Msg msg, std::size_t weight) {
-    if (msg.has_value()) impl_->mailbox->post(std::move(msg), weight);
+void Program::Send(Msg msg, std::size_t weight, std::size_t count) {
+    if (msg.has_value()) impl_->mailbox->post(std::move(msg), weight, count);
 }
 
 }  // namespace tarnel::tui

@@ -95,11 +95,13 @@ public:
     // `weight` is what msg holds in bytes, where that can be much: the
     // messages waiting are bounded in bytes too (16 MiB), so that a fast
     // producer of large messages is held back as early. A message heavier
-    // than that alone still goes, once nothing else waits.
+    // than that alone still goes, once nothing else waits. `count` is how
+    // many messages msg stands for, where it carries several (a batch): the
+    // bound of a few hundred waiting counts them.
     //
     // The program must outlive the threads that call Send. The tasks of its
     // own commands need not: they post into state they share with it.
-    void Send(Msg msg, std::size_t weight = 0);
+    void Send(Msg msg, std::size_t weight = 0, std::size_t count = 1);
 
 private:
     struct Impl;

@@ -76,6 +76,42 @@ TEST(Mailbox, AProducerWaitsOnceTheMessagesOrTheirBytesFillTheQueue) {
     }
 }
 
+// A message that carries several (a batch of events) counts as that many.
+TEST(Mailbox, AMessageThatStandsForSeveralCountsAsThatMany) {
+    struct Case {
+        const char* name;
+        std::vector<std::size_t> counts;  // posted in order from another thread
+        std::size_t admitted;             // before the producer waits
+    };
+    const Case cases[] = {
+        {"batches fill it by the messages they carry", {100, 100, 100}, 2},
+        {"up to the bound exactly", {Mailbox::limit - 1, 1, 1}, 2},
+        {"a batch past the bound goes into an empty queue", {Mailbox::limit + 1, 1}, 1},
+        {"a message that stands for none never waits for room", {Mailbox::limit, 0, 0, 1}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Mailbox box;
+        std::atomic<std::size_t> posted{0};
+        std::thread producer([&] {
+            for (std::size_t i = 0; i < c.counts.size(); ++i) {
+                box.post(Msg{i}, 0, c.counts[i]);
+                ++posted;
+            }
+        });
+        EXPECT_TRUE(staysAt(posted, c.admitted));
+        std::deque<Msg> got, more;
+        box.take(got);
+        ASSERT_TRUE(waitFor([&] { return posted.load() == c.counts.size(); }));
+        producer.join();
+        box.take(more);
+        got.insert(got.end(), more.begin(), more.end());
+        std::vector<std::size_t> all(c.counts.size());
+        for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
+        EXPECT_EQ(numbers(got), all);
+    }
+}
+
 TEST(Mailbox, TheLoopsOwnThreadNeverWaits) {
     Mailbox box;
     box.setLoopThread(std::this_thread::get_id());
