@@ -4,9 +4,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "feed/batch.hpp"
 #include "feed/connect.hpp"
 #include "feed/event.hpp"
 #include "feed_sample.hpp"
@@ -70,6 +72,56 @@ void BM_Intake(benchmark::State& state) {
     state.SetLabel(profile == Profile::none ? "plain" : "256 colours");
 }
 BENCHMARK(BM_Intake)->Arg(int(Profile::none))->Arg(int(Profile::ansi256))->Unit(benchmark::kMillisecond);
+
+// The sample's envelopes, for readers that decode them as they go.
+const std::vector<std::string>& sampleEnvelopes() {
+    static const std::vector<std::string> envelopes = tarnel::bench::sampleEvents(sampleCount);
+    return envelopes;
+}
+
+// The whole road of an event on one thread, from the envelope to the stored
+// record: decoded, made into what the reader posts and taken in through
+// Update. Either one message an event (as the reader posted them before it
+// batched), or the events in batches of the most it puts in one post, each
+// given back to the reader's pool once taken in, as the loop lets it go.
+// What the threads and the mailbox cost beside is not in it.
+void BM_Road(benchmark::State& state) {
+    const auto profile = static_cast<Profile>(state.range(0));
+    const bool batched = state.range(1) != 0;
+    const auto& sample = sampleEnvelopes();
+    model m = newModel(profile);
+    const auto pool = std::make_shared<tarnel::feed::BatchPool>();
+    tarnel::feed::event e;
+    std::size_t next = 0;
+    std::size_t events = 0;
+    const auto update = [&](tarnel::tui::Msg msg) {
+        auto [after, cmd] = std::move(m).Update(std::move(msg));
+        m = std::move(after);
+        benchmark::DoNotOptimize(cmd);
+    };
+    for (auto _ : state) {
+        for (std::size_t filled = 0; filled < batch;) {
+            if (!batched) {
+                if (tarnel::feed::decodeEvent(sample[next], e)) update(tarnel::feed::eventMsgOf(e));
+                next = (next + 1) % sample.size();
+                ++filled;
+                continue;
+            }
+            tarnel::feed::eventBatchMsg b = pool->take();
+            while (filled < batch && !b.full()) {
+                if (tarnel::feed::decodeEvent(sample[next], e)) b.add(e);
+                next = (next + 1) % sample.size();
+                ++filled;
+            }
+            update(std::move(b));
+        }
+        events += batch;
+    }
+    state.counters["events_per_s"] = benchmark::Counter(static_cast<double>(events), benchmark::Counter::kIsRate);
+    state.SetLabel(std::string(profile == Profile::none ? "plain" : "256 colours") +
+                   (batched ? ", in batches" : ", a message each"));
+}
+BENCHMARK(BM_Road)->ArgsProduct({{int(Profile::none), int(Profile::ansi256)}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 // The same events through render alone, heartbeats left out: what intake
 // costs beyond the line itself.

@@ -6,6 +6,7 @@
 #include <system_error>
 #include <thread>
 
+#include "feed/batch.hpp"
 #include "feed/dial.hpp"
 #include "feed/event.hpp"
 #include "lib/context/context.hpp"
@@ -31,8 +32,18 @@ Current& current() {
     return *c;
 }
 
-void post(tui::Msg msg, std::size_t weight = 0) {
-    if (uiProgram) uiProgram->Send(std::move(msg), weight);
+void post(tui::Msg msg, std::size_t weight = 0, std::size_t count = 1) {
+    if (uiProgram) uiProgram->Send(std::move(msg), weight, count);
+}
+
+// Hands the loop the events in hand.
+void postBatch(eventBatchMsg batch) {
+    // Weighed, so that the events waiting for the loop are bounded in bytes
+    // (each may be as large as the message limit), and counted, so that they
+    // are bounded in number as if each had come alone.
+    const std::size_t weight = batch.weight();
+    const std::size_t count = batch.size();
+    post(std::move(batch), weight, count);
 }
 
 // One per connection: the news that it is up, then every decoded envelope, in
@@ -41,20 +52,28 @@ void post(tui::Msg msg, std::size_t weight = 0) {
 // because the connection was cancelled (a newer connect, or quit) ends the
 // task silently; any other loss is reported with the connect's number, since
 // a connection can also be lost on its own before a newer connect cancels it.
+//
+// Events go in batches: while the next message has come whole already, the
+// reader reads it before it posts, up to a batch's bounds; an event is never
+// held back to wait for another. So a fast feed costs the mailbox one post
+// for many events, and a slow one an event a post, as it comes.
 void readerTask(std::shared_ptr<ws::Conn> conn, std::shared_ptr<Context> ctx, ConnectId id) {
     if (!ctx->done()) post(connectedMsg{});
     std::string message;
     std::string error;
     ws::MessageType kind;
     event e;  // its room is kept from one message to the next
+    const auto pool = std::make_shared<BatchPool>();
+    eventBatchMsg batch = pool->take();
     while (conn->read(*ctx, kind, message, error)) {
-        if (!decodeEvent(message, e)) continue;
-        eventMsg m = eventMsgOf(e);
-        // Weighed, so that the events waiting for the loop are bounded in
-        // bytes: each may be as large as the message limit.
-        const std::size_t weight = m.channel.size() + m.type.size() + m.data.size();
-        post(std::move(m), weight);
+        if (decodeEvent(message, e)) batch.add(e);
+        if (!batch.empty() && (batch.full() || !conn->messageWaiting())) {
+            postBatch(std::move(batch));
+            batch = pool->take();
+        }
     }
+    // What was read before the end goes before the news of the end.
+    if (!batch.empty()) postBatch(std::move(batch));
     if (!ctx->done()) post(disconnectedMsg{id});
     conn->close(closeNormal, "");
 }

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "feed/batch.hpp"
 #include "lib/json/record.hpp"
 #include "monitor/model.hpp"
 #include "render/render.hpp"
@@ -44,7 +45,7 @@ void countChannel(std::map<std::string, std::int64_t, std::less<>>& perChannel, 
 
 }  // namespace
 
-void model::intake(feed::eventMsg& e) {
+void model::intake(feed::eventMsg& e, bool recycled) {
     ++total;
     countChannel(perChannel, e.channel);
 
@@ -67,7 +68,12 @@ void model::intake(feed::eventMsg& e) {
         return;
     }
 
-    tarnel::render::rendered r = road.render(e.channel, e.type, std::move(e.data), payload, clock.wall(), profile());
+    // The payload goes into the record only once the line is made: the scan's
+    // views are on its bytes, which a short string takes along when it moves.
+    const auto render = [&](std::string&& raw) {
+        return road.render(e.channel, e.type, std::move(raw), payload, clock.wall(), profile());
+    };
+    tarnel::render::rendered r = recycled ? render(feed::BatchPool::takePayload(e)) : render(std::move(e.data));
     events.push_back(std::move(r));
     eventBytes.appended(events);
     trimList(events, eventBytes);

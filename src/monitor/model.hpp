@@ -111,7 +111,9 @@ struct model {
     Visible filtered() const;
 
 private:
-    void intake(feed::eventMsg& e);
+    // One event; `recycled` when its message's room goes back to the reader
+    // (a batch's), which then keeps the payload's bytes where it can.
+    void intake(feed::eventMsg& e, bool recycled);
 
     // The filter text the remembered matches answer for, and the number it
     // was given: a new one, unique in the process, whenever filtered() meets

@@ -1,3 +1,4 @@
+#include "feed/batch.hpp"
 #include "monitor/keys.hpp"
 #include "monitor/model.hpp"
 
@@ -5,8 +6,12 @@ namespace tarnel::monitor {
 
 std::pair<model, tui::Cmd> model::Update(tui::Msg msg) && {
     tui::Cmd cmd;
-    if (auto* e = std::any_cast<feed::eventMsg>(&msg)) {
-        intake(*e);
+    if (const auto* batch = std::any_cast<feed::eventBatchMsg>(&msg)) {
+        // One by one, in order, as if each had come alone; each leaves its
+        // message's room to the reader for the next batch.
+        for (feed::eventMsg& e : batch->events()) intake(e, true);
+    } else if (auto* e = std::any_cast<feed::eventMsg>(&msg)) {
+        intake(*e, false);
     } else if (const auto* size = std::any_cast<tui::WindowSizeMsg>(&msg)) {
         width = size->width;
         height = size->height;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "feed/batch.hpp"
 #include "feed/connect.hpp"
 #include "lib/ws/server_process.hpp"
 
@@ -25,14 +26,22 @@ ConnectId nextConnect() {
 
 // What the loop was told, by kind, until the connection was lost or the
 // dial failed. A loss names the connect it belongs to.
-std::vector<std::string> playConnection(const std::string& url) {
+// The payloads of the events, in the order the loop took them in, go to
+// `payloads` when it is given.
+std::vector<std::string> playConnection(const std::string& url, std::vector<std::string>* payloads = nullptr) {
     auto seen = std::make_shared<std::vector<std::string>>();
     const ConnectId id = nextConnect();
     tui::Model model{
         [url, id] { return connect(url, parseChannelList("swaps"), true, id); },
-        [seen, id](tui::Msg msg) {
+        [seen, id, payloads](tui::Msg msg) {
             if (std::any_cast<connectedMsg>(&msg)) seen->push_back("connected");
             if (const auto* e = std::any_cast<eventMsg>(&msg)) seen->push_back("event " + e->channel);
+            if (const auto* batch = std::any_cast<eventBatchMsg>(&msg)) {
+                for (const eventMsg& e : batch->events()) seen->push_back("event " + e.channel);
+                if (payloads) {
+                    for (const eventMsg& e : batch->events()) payloads->push_back(e.data);
+                }
+            }
             const auto* failed = std::any_cast<errMsg>(&msg);
             if (failed) seen->push_back("error " + failed->err);
             const auto* lost = std::any_cast<disconnectedMsg>(&msg);
@@ -78,6 +87,23 @@ TEST(Connect, TheLoopHearsOfTheConnectionBeforeItsEventsAndItsLoss) {
         EXPECT_EQ(playConnection(server.url("/stream?count=2&then=close")), want);
     }
     sched_setaffinity(0, sizeof all, &all);
+}
+
+// A server that sends a burst: the reader hands on the events that came
+// together in batches, and the loop takes in every one, in the order sent,
+// before it hears of the loss.
+TEST(Connect, ABurstReachesTheLoopWholeAndInOrder) {
+    ServerProcess server("feed_server");
+    constexpr int count = 299;  // message(i) of the server carries i % 300 letters
+    std::vector<std::string> payloads;
+    const auto seen = playConnection(server.url("/stream?count=" + std::to_string(count) + "&then=close"), &payloads);
+    ASSERT_EQ(seen.size(), count + 2u);
+    EXPECT_EQ(seen.front(), "connected");
+    EXPECT_EQ(seen.back(), "disconnected");
+    ASSERT_EQ(payloads.size(), std::size_t{count});
+    for (int i = 0; i < count; ++i) {
+        ASSERT_EQ(payloads[i], "\"" + std::string(i, "abcdefghij"[i % 10]) + "\"") << "event " << i;
+    }
 }
 
 // Each connect runs on a task of its own, and the task of an older connect

@@ -5,7 +5,9 @@
 #include <chrono>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "feed/batch.hpp"
 #include "feed/channels.hpp"
 #include "feed/connect.hpp"
 #include "monitor/model.hpp"
@@ -39,6 +41,21 @@ inline tui::Cmd step(model& m, tui::Msg msg) {
 
 inline feed::eventMsg ev(std::string channel, std::string type, std::string data = "{}") {
     return feed::eventMsg{std::move(channel), std::move(type), std::move(data)};
+}
+
+// The events as the reader hands them on when they come together: one
+// batch out of `pool`, each payload scanned as the envelope's decoder would
+// have (a payload that is not JSON keeps its bytes, unscanned).
+inline feed::eventBatchMsg batchOf(feed::BatchPool& pool, const std::vector<feed::eventMsg>& msgs) {
+    feed::eventBatchMsg batch = pool.take();
+    for (const feed::eventMsg& m : msgs) {
+        feed::event e;
+        e.Channel.view = m.channel;
+        e.Type.view = m.type;
+        e.Data.scan(m.data);
+        batch.add(e);
+    }
+    return batch;
 }
 
 inline tui::KeyMsg key(std::string name) { return tui::KeyMsg{std::move(name)}; }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -75,20 +76,29 @@ TEST(Intake, CountsStoresAndTakesTheBlockHeight) {
          {ev("blocks", "new")}, 1, {{"blocks", 1}}, 0, 1, 1},
     };
     // clang-format on
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        model m = makeModel();
-        m.paused = c.paused;
-        m.offset = c.offset;
-        for (const auto& msg : c.msgs) {
-            EXPECT_FALSE(step(m, msg));
+    // Each case alone, a message an event, and as the reader hands on events
+    // that came together: in one batch, taken in one by one all the same.
+    const auto pool = std::make_shared<feed::BatchPool>();
+    for (const bool batched : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (batched ? ", in one batch" : ""));
+            model m = makeModel();
+            m.paused = c.paused;
+            m.offset = c.offset;
+            if (batched) {
+                EXPECT_FALSE(step(m, batchOf(*pool, c.msgs)));
+            } else {
+                for (const auto& msg : c.msgs) {
+                    EXPECT_FALSE(step(m, msg));
+                }
+            }
+            EXPECT_EQ(m.total, c.total);
+            EXPECT_EQ(m.perChannel, c.perChannel);
+            EXPECT_EQ(m.lastHeight, c.lastHeight);
+            EXPECT_EQ(m.events.size(), c.stored);
+            EXPECT_EQ(m.newBelow, c.newBelow);
+            EXPECT_EQ(m.offset, c.offset);
         }
-        EXPECT_EQ(m.total, c.total);
-        EXPECT_EQ(m.perChannel, c.perChannel);
-        EXPECT_EQ(m.lastHeight, c.lastHeight);
-        EXPECT_EQ(m.events.size(), c.stored);
-        EXPECT_EQ(m.newBelow, c.newBelow);
-        EXPECT_EQ(m.offset, c.offset);
     }
 }
 
@@ -176,19 +186,29 @@ TEST(Intake, TheReadersScanTakesTheSameRoadAsAScanOfItsOwn) {
         R"({"channel":"blocks","type":"new","data": [1, "x"] })",
         R"({"channel":"swaps","type":"heartbeat","data":{"last_height":80}})",
     };
-    model scanned = makeModel(), plain = makeModel();
+    model scanned = makeModel(), plain = makeModel(), batched = makeModel();
+    const auto pool = std::make_shared<feed::BatchPool>();
+    feed::eventBatchMsg batch = pool->take();
     feed::event v;
     for (const std::string& message : messages) {
         ASSERT_TRUE(feed::decodeEvent(message, v)) << message;
         step(scanned, feed::eventMsgOf(v));
+        batch.add(v);
         const auto e = tarnel::feed::testing::decodeEnvelope(message);
         step(plain, ev(e->Channel, e->Type, e->Data));
     }
+    // The same envelopes as the reader hands them on when they come together.
+    step(batched, std::move(batch));
     ASSERT_EQ(scanned.events.size(), plain.events.size());
+    ASSERT_EQ(batched.events.size(), plain.events.size());
     for (std::size_t i = 0; i < plain.events.size(); ++i) {
         EXPECT_EQ(scanned.events[i].line, plain.events[i].line);
         EXPECT_EQ(scanned.events[i].raw, plain.events[i].raw);
+        EXPECT_EQ(batched.events[i].line, plain.events[i].line);
+        EXPECT_EQ(batched.events[i].raw, plain.events[i].raw);
     }
+    EXPECT_EQ(batched.lastHeight, 80);
+    EXPECT_EQ(batched.total, plain.total);
     EXPECT_NE(scanned.events[1].line.find("BTC -> ETH"), std::string::npos) << scanned.events[1].line;
     EXPECT_EQ(scanned.lastHeight, 80);
     EXPECT_EQ(plain.lastHeight, 80);
