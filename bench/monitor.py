@@ -247,8 +247,10 @@ def throughput(program, sim, n, runs, workdir):
           f"{span([m / r for (r, _), (m, _) in zip(raw, mon)], '{:.2f}')} run by run")
     # CPU time does not wait for a core as wall time does: on a busy machine
     # it says more about the cost of an event than the rate does.
-    print(f"  CPU an event (all threads): raw {statistics.median(c for _, c in raw) / n * 1e6:.2f} µs, "
-          f"the monitor {statistics.median(c for _, c in mon) / n * 1e6:.2f} µs (medians)")
+    raw_cpu, mon_cpu = statistics.median(c for _, c in raw), statistics.median(c for _, c in mon)
+    print(f"  CPU an event (all threads): raw {raw_cpu / n * 1e6:.2f} µs, "
+          f"the monitor {mon_cpu / n * 1e6:.2f} µs (medians); monitor/raw {mon_cpu / raw_cpu:.2f}, "
+          f"{span([m / r for (_, r), (_, m) in zip(raw, mon)], '{:.2f}')} run by run")
 
 
 # -- 2. memory and frames --------------------------------------------------
