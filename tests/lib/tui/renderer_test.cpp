@@ -262,6 +262,34 @@ TEST(Renderer, InvalidateRedrawsEverything) {
     EXPECT_EQ(screen.text(), "one\ntwo");
 }
 
+// The model moves rows as xterm and tmux do: a region set with DECSTBM
+// (which homes the cursor), lines deleted or inserted at the cursor inside
+// it, blank rows coming in at its other end, nothing outside it moving.
+TEST(ScreenModel, ARegionMovesOnlyItsRows) {
+    struct RegionCase {
+        const char* name;
+        std::string bytes;  // after rows 1 to 6 hold "1" to "6"
+        std::string text;
+        bool region;  // still in force afterwards
+    } cases[] = {
+        {"delete one at the region's top", "\x1b[2;5r\x1b[2;1H\x1b[M\x1b[r", "1\n3\n4\n5\n\n6", false},
+        {"delete two", "\x1b[2;5r\x1b[2;1H\x1b[2M\x1b[r", "1\n4\n5\n\n\n6", false},
+        {"insert one", "\x1b[2;5r\x1b[2;1H\x1b[L\x1b[r", "1\n\n2\n3\n4\n6", false},
+        {"insert more than the region holds", "\x1b[2;5r\x1b[2;1H\x1b[9L\x1b[r", "1\n\n\n\n\n6", false},
+        {"the region homes the cursor", "\x1b[3;4rx", "x\n2\n3\n4\n5\n6", true},
+        {"a line feed at the region's foot scrolls only it", "\x1b[2;4r\x1b[4;1H\ny", "1\n3\n4\ny\n5\n6", true},
+        {"CSI r gives the whole screen back", "\x1b[2;4r\x1b[r", "1\n2\n3\n4\n5\n6", false},
+    };
+    for (const auto& c : cases) {
+        ScreenModel screen = runningScreen(8, 6);
+        screen.write("\x1b[1;1H1\x1b[2;1H2\x1b[3;1H3\x1b[4;1H4\x1b[5;1H5\x1b[6;1H6");
+        screen.write(c.bytes);
+        EXPECT_EQ(screen.text(), c.text) << c.name;
+        EXPECT_EQ(screen.hasRegion(), c.region) << c.name;
+        EXPECT_EQ(screen.faults(), std::vector<std::string>{}) << c.name;
+    }
+}
+
 TEST(Renderer, WithoutASizeNothingIsCut) {
     Renderer renderer;
     std::string out;

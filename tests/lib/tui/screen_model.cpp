@@ -27,7 +27,7 @@ int number(std::string_view s, int fallback) {
 }  // namespace
 
 ScreenModel::ScreenModel(int width, int height)
-    : width_(width), height_(height), grid_(height, std::vector<Cell>(width)) {}
+    : width_(width), height_(height), grid_(height, std::vector<Cell>(width)), bottom_(height - 1) {}
 
 void ScreenModel::fault(std::string what) { faults_.push_back(std::move(what)); }
 
@@ -40,6 +40,9 @@ void ScreenModel::resize(int width, int height) {
     col_ = std::min(col_, width - 1);
     pendingWrap_ = false;
     joinRow_ = -1;
+    // xterm forgets the scroll region when the window changes size.
+    top_ = 0;
+    bottom_ = height - 1;
 }
 
 void ScreenModel::write(std::string_view s) {
@@ -101,14 +104,56 @@ void ScreenModel::write(std::string_view s) {
 
 void ScreenModel::lineFeed() {
     pendingWrap_ = false;
-    if (row_ + 1 < height_) {
-        ++row_;
+    // Only a line feed on the region's last row scrolls, and only the
+    // region; below the region the cursor stops at the screen's last row.
+    if (row_ != bottom_) {
+        if (row_ + 1 < height_) ++row_;
         return;
     }
-    grid_.erase(grid_.begin());
-    grid_.emplace_back(width_);
+    grid_.erase(grid_.begin() + top_);
+    grid_.insert(grid_.begin() + bottom_, std::vector<Cell>(width_));
     ++scrolls_;
-    if (joinRow_ >= 0) --joinRow_;
+    if (joinRow_ > top_ && joinRow_ <= bottom_) --joinRow_;
+    else if (joinRow_ == top_) joinRow_ = -1;
+}
+
+void ScreenModel::setRegion(std::string_view params) {
+    const std::size_t semicolon = params.find(';');
+    const int top = number(params.substr(0, semicolon), 1);
+    const int bottom = semicolon == std::string_view::npos ? height_ : number(params.substr(semicolon + 1), height_);
+    // xterm takes a region of two rows or more within the screen, and moves
+    // the cursor home either way.
+    if (params.empty()) {
+        top_ = 0, bottom_ = height_ - 1;
+    } else if (top >= 1 && top < bottom && bottom <= height_) {
+        top_ = top - 1, bottom_ = bottom - 1;
+    } else {
+        fault("scroll region " + std::string(params));
+    }
+    row_ = 0, col_ = 0;
+}
+
+void ScreenModel::moveLines(int count, bool insert) {
+    // Rows from the cursor's to the region's last move down (insert) or up
+    // (delete); blank rows fill in; nothing outside the region moves.
+    if (row_ < top_ || row_ > bottom_) {
+        fault("lines moved with the cursor outside the scroll region");
+        return;
+    }
+    count = std::clamp(count, 1, bottom_ - row_ + 1);
+    for (int i = 0; i < count; ++i) {
+        if (insert) {
+            grid_.erase(grid_.begin() + bottom_);
+            grid_.insert(grid_.begin() + row_, std::vector<Cell>(width_));
+        } else {
+            grid_.erase(grid_.begin() + row_);
+            grid_.insert(grid_.begin() + bottom_, std::vector<Cell>(width_));
+        }
+    }
+    linesMoved_ += count;
+    col_ = 0;
+    // A joiner's cell that moved is no longer where the next character goes.
+    if (joinRow_ >= row_ && joinRow_ <= bottom_) joinRow_ = -1;
 }
 
 void ScreenModel::print(std::string_view ch, int columns) {
@@ -214,6 +259,9 @@ void ScreenModel::csi(std::string_view params, char final) {
                 fault("erase in display " + std::string(params));
             }
             break;
+        case 'r': setRegion(params); break;
+        case 'L': moveLines(number(params, 1), true); break;
+        case 'M': moveLines(number(params, 1), false); break;
         case 'm': {
             std::string_view p = params;
             if (p.empty() || p == "0") {

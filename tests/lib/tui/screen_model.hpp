@@ -1,9 +1,10 @@
 #pragma once
 // A small terminal for the tests: a grid of cells that understands the few
 // sequences the renderer and the terminal modes write (cursor position,
-// erase in line and display, SGR, the private modes 1049, 25, 7 and 2004),
-// wraps and scrolls like xterm, and notes anything else it is sent as a
-// fault. Tests read the screen back from it instead of comparing bytes.
+// erase in line and display, SGR, the scroll region and lines inserted and
+// deleted in it, the private modes 1049, 25, 7 and 2004), wraps and scrolls
+// like xterm, and notes anything else it is sent as a fault. Tests read the
+// screen back from it instead of comparing bytes.
 //
 // Like the terminals people use, it joins the character that comes after a
 // zero-width joiner to the cell the joiner went to, wherever the cursor has
@@ -40,7 +41,12 @@ public:
     // before it), whatever the program thinks.
     void setWidth(char32_t cp, int columns) { widths_[cp] = columns; }
 
+    // Line feeds that scrolled the screen or its scroll region.
     int scrolls() const { return scrolls_; }
+    // Lines inserted or deleted (CSI L, CSI M): rows moved on purpose.
+    int linesMoved() const { return linesMoved_; }
+    // A scroll region narrower than the screen is in force.
+    bool hasRegion() const { return top_ != 0 || bottom_ != height_ - 1; }
     const std::vector<std::string>& faults() const { return faults_; }
     bool altScreen() const { return alt_; }
     bool cursorVisible() const { return cursorVisible_; }
@@ -59,6 +65,8 @@ private:
     void csi(std::string_view params, char final);
     void erase(int r, int from, int to);
     void lineFeed();
+    void setRegion(std::string_view params);
+    void moveLines(int count, bool insert);
     void fault(std::string what);
 
     int width_, height_;
@@ -67,7 +75,8 @@ private:
     bool pendingWrap_ = false;
     std::string style_;
     bool alt_ = false, cursorVisible_ = true, wrap_ = true, paste_ = false;
-    int scrolls_ = 0;
+    int top_ = 0, bottom_;  // the scroll region, rows from 0, both inclusive
+    int scrolls_ = 0, linesMoved_ = 0;
     std::vector<std::string> faults_;
     std::map<char32_t, int> widths_;
     // The cell a joiner went to, which the next character joins: row and
