@@ -88,9 +88,12 @@ STREAM = events(NASTY, True) + events(NASTY, False)
 # The only colours the program writes: reset, bold, a foreground by basic
 # code or palette index, bold with a foreground.
 OWN_SGR = rb"\x1b\[(?:0|1|(?:1;)?(?:3[0-7]|9[0-7]|38;5;\d{1,3}))m"
-# What the monitor adds: the alternate screen, cursor shown and hidden, line
-# wrap, bracketed paste, home, cursor to a row, erase line and below.
-OWN_SCREEN = rb"\x1b\[\?(?:1049|25|7|2004)[hl]|\x1b\[H|\x1b\[2J|\x1b\[\d+;1H|\x1b\[2?K|\x1b\[J"
+# What the monitor adds: the list's scroll, whole (a region, the cursor to
+# its top, lines deleted or inserted, the whole screen as the region again);
+# the alternate screen, cursor shown and hidden, line wrap, bracketed paste,
+# home, cursor to a row, erase line and below.
+OWN_SCREEN = (rb"\x1b\[\d+;\d+r\x1b\[\d+;1H\x1b\[\d+[LM]\x1b\[r"
+              rb"|\x1b\[\?(?:1049|25|7|2004)[hl]|\x1b\[H|\x1b\[2J|\x1b\[\d+;1H|\x1b\[2?K|\x1b\[J")
 CONTROL = re.compile(rb"[\x00-\x1f\x7f]|\xc2[\x80-\x9f]|\xd8\x9c|\xe2\x80[\x8e\x8f\xa8-\xae]|\xe2\x81[\xa6-\xa9]")
 
 

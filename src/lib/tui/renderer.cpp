@@ -1,10 +1,15 @@
 #include "lib/tui/renderer.hpp"
 
+#include <algorithm>
+#include <functional>
+
 #include "lib/tui/fit.hpp"
 
 namespace tarnel::tui {
 
 namespace {
+
+std::size_t hashOf(std::string_view text) { return std::hash<std::string_view>{}(text); }
 
 void moveTo(std::string& out, std::size_t row) {
     out += "\x1b[";
@@ -36,8 +41,18 @@ void Renderer::frame(std::string_view view, std::string& out) {
     }
 
     const std::size_t before = rows_.size();
+    const bool tracked = height_ > 0;
+    const Scroll scroll = !whole_ && tracked ? planScroll(lines) : Scroll{};
+    // The region's rows now show those of the last frame the scroll brought
+    // in, or nothing: every row below is compared with what it shows.
+    appendScroll(scroll, out);
+    const auto shown = [&](std::size_t r) {
+        const int from = sourceRow(scroll, static_cast<int>(r));
+        return from >= 0 && static_cast<std::size_t>(from) < before ? std::string_view(rows_[from])
+                                                                    : std::string_view();
+    };
     for (std::size_t r = 0; r < lines.size(); ++r) {
-        if (!whole_ && r < before && rows_[r] == lines[r]) continue;
+        if (!whole_ && shown(r) == lines[r]) continue;
         // The whole row is erased before it is written: a terminal that
         // gives a character another width than we do (one Unicode assigned
         // after its tables, say) ends the text elsewhere, and what it left
@@ -52,16 +67,45 @@ void Renderer::frame(std::string_view view, std::string& out) {
             out += "\x1b[J";
         }
     } else {
-        for (std::size_t r = lines.size(); r < before; ++r) {
-            if (rows_[r].empty()) continue;
+        // A scroll down may have brought rows of the last frame below its end.
+        const std::size_t end = std::max(before, scroll.by < 0 ? static_cast<std::size_t>(scroll.bottom) + 1 : 0);
+        for (std::size_t r = lines.size(); r < end; ++r) {
+            if (shown(r).empty()) continue;
             moveTo(out, r);
             out += "\x1b[K";
         }
     }
 
+    // The chooser hashed the rows that changed; a whole frame hashes all.
+    hashes_.resize(tracked ? lines.size() : 0);
+    for (std::size_t r = 0; r < hashes_.size(); ++r) hashes_[r] = whole_ ? hashOf(lines[r]) : screen_.afterHash[r];
     rows_.resize(lines.size());
     for (std::size_t r = 0; r < lines.size(); ++r) rows_[r].assign(lines[r]);
     whole_ = false;
+}
+
+Scroll Renderer::planScroll(const std::vector<std::string_view>& lines) {
+    // The screen's every row: those past the last frame's lines are blank
+    // (its rows below were cleared), and so are those past these lines.
+    const std::size_t h = static_cast<std::size_t>(height_), before = rows_.size();
+    static const std::size_t blank = hashOf({});
+    screen_.before.assign(h, {});
+    screen_.after.assign(h, {});
+    screen_.beforeHash.assign(h, blank);
+    screen_.afterHash.assign(h, blank);
+    bool changed = false;
+    for (std::size_t r = 0; r < h; ++r) {
+        if (r < before) screen_.before[r] = rows_[r], screen_.beforeHash[r] = hashes_[r];
+        if (r < lines.size()) {
+            screen_.after[r] = lines[r];
+            const bool same = r < before && rows_[r] == lines[r];
+            screen_.afterHash[r] = same ? hashes_[r] : hashOf(lines[r]);
+            changed = changed || !same;
+        } else if (r < before && !rows_[r].empty()) {
+            changed = true;
+        }
+    }
+    return changed ? chooser_.choose(screen_) : Scroll{};
 }
 
 }  // namespace tarnel::tui

@@ -9,11 +9,21 @@
 // character's width otherwise than we do, and an erase after the text
 // would clear the last column of a full row, where the cursor rests.
 // Nothing here writes a newline or moves past a row's end, so the screen
-// never scrolls: the terminal is expected to have line wrapping off.
+// never scrolls by itself: the terminal is expected to have line wrapping
+// off.
+//
+// When a block of rows moved between the last frame and this one (a list
+// that took in a line, or was scrolled back), the terminal moves it itself
+// (scroll.hpp), and only the rows that came in and those that really
+// changed are written; the renderer scrolls only when that writes fewer
+// bytes, and never on a screen of unknown height. A whole redraw stays as
+// it was.
 
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "lib/tui/scroll.hpp"
 
 namespace tarnel::tui {
 
@@ -33,10 +43,17 @@ public:
     void frame(std::string_view view, std::string& out);
 
 private:
+    // The scroll that turns the screen into these lines for the fewest
+    // bytes; fills hashes of the lines into screen_.afterHash.
+    Scroll planScroll(const std::vector<std::string_view>& lines);
+
     int width_ = 0;
     int height_ = 0;
-    bool whole_ = true;              // the next frame clears and draws every row
-    std::vector<std::string> rows_;  // the lines shown, as the view gave them
+    bool whole_ = true;                // the next frame clears and draws every row
+    std::vector<std::string> rows_;    // the lines shown, as the view gave them
+    std::vector<std::size_t> hashes_;  // their hashes, while the height is known
+    ScreenRows screen_;                // room for the chooser, kept between frames
+    ScrollChooser chooser_;
 };
 
 }  // namespace tarnel::tui

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -287,6 +288,202 @@ TEST(ScreenModel, ARegionMovesOnlyItsRows) {
         EXPECT_EQ(screen.text(), c.text) << c.name;
         EXPECT_EQ(screen.hasRegion(), c.region) << c.name;
         EXPECT_EQ(screen.faults(), std::vector<std::string>{}) << c.name;
+    }
+}
+
+// A screen like the monitor's: a header, a window on a list of entries,
+// a footer that counts them. first: the entry at the window's top.
+std::string listView(const std::vector<std::string>& entries, int first, int rows) {
+    std::string view = "title\nstatus\n--";
+    for (int i = first; i < first + rows; ++i) {
+        view += "\n";
+        if (i >= 0 && i < static_cast<int>(entries.size())) view += entries[i];
+    }
+    return view + "\n--\nshowing " + std::to_string(entries.size());
+}
+
+std::vector<std::string> numberedEntries(int count) {
+    std::vector<std::string> out;
+    for (int i = 0; i < count; ++i) {
+        out.push_back("\x1b[38;5;243m12:00:" + std::to_string(10 + i) + "\x1b[0m entry " + std::to_string(i) + " " +
+                      wide + " and the rest of it, cut");
+    }
+    return out;
+}
+
+TEST(Renderer, AListThatMovedIsScrolledAndOnlyItsNewRowsAreWritten) {
+    constexpr int width = 30, height = 14, rows = 8, top = 3;  // the list's rows are 3 to 10
+    struct MoveCase {
+        const char* name;
+        int entries;  // before; after, one more when grown
+        bool grown;
+        int first, next;  // the window's first entry before and after
+    } cases[] = {
+        {"one new line at the bottom", 20, true, 12, 13}, {"three new lines at once", 20, true, 12, 15},
+        {"scrolled back by one", 20, false, 12, 11},      {"scrolled back by a page less one", 20, false, 12, 5},
+        {"forward again by two", 20, false, 5, 7},
+    };
+    for (const auto& c : cases) {
+        const std::vector<std::string> all = numberedEntries(c.entries + 3);
+        const std::vector<std::string> before(all.begin(), all.begin() + c.entries);
+        const std::vector<std::string> after(all.begin(), all.begin() + c.entries + (c.grown ? c.next - c.first : 0));
+        ScreenModel screen = runningScreen(width, height);
+        Renderer renderer;
+        renderer.resize(width, height);
+        std::string out;
+        renderer.frame(listView(before, c.first, rows), out);
+        screen.write(out);
+
+        // Marks on every row: a row that moved keeps them, a row written
+        // anew loses them.
+        for (int r = 0; r < height; ++r) screen.scribble(r);
+        out.clear();
+        const std::string view = listView(after, c.next, rows);
+        renderer.frame(view, out);
+        screen.write(out);
+        const ScreenModel fresh = drawn(view, width, height);
+        for (int r = 0; r < height; ++r) {
+            const int entry = c.next + r - top;
+            const bool wasShown = r >= top && r < top + rows && entry >= c.first && entry < c.first + rows;
+            const bool changed = fresh.row(r).starts_with("showing") && c.grown;
+            if (wasShown || (!changed && (r < top || r >= top + rows))) {
+                EXPECT_EQ(screen.row(r), std::string(width, '#')) << c.name << ", row " << r;
+            } else {
+                EXPECT_EQ(screen.row(r), fresh.row(r)) << c.name << ", row " << r;
+            }
+        }
+        EXPECT_EQ(screen.linesMoved(), std::abs(c.next - c.first)) << c.name;
+        EXPECT_FALSE(screen.hasRegion()) << c.name << ": the region is the whole screen again";
+        EXPECT_EQ(screen.scrolls(), 0) << c.name;
+        EXPECT_EQ(screen.faults(), std::vector<std::string>{}) << c.name;
+
+        // And without the marks the screen reads as the view.
+        ScreenModel plain = runningScreen(width, height);
+        Renderer again;
+        again.resize(width, height);
+        out.clear();
+        again.frame(listView(before, c.first, rows), out);
+        again.frame(view, out);
+        plain.write(out);
+        EXPECT_EQ(plain.text(), fresh.text()) << c.name;
+    }
+}
+
+TEST(Renderer, NothingIsScrolledWhenWritingTheRowsCostsLess) {
+    // Short rows: moving one of them saves fewer bytes than the scroll
+    // costs, so both are written where they are.
+    ScreenModel screen = runningScreen(20, 8);
+    Renderer renderer;
+    renderer.resize(20, 8);
+    std::string out;
+    renderer.frame("a\nb\n-", out);
+    renderer.frame("b\nc\n-", out);
+    screen.write(out);
+    EXPECT_EQ(screen.text(), "b\nc\n-");
+    EXPECT_EQ(screen.linesMoved(), 0);
+
+    // Without a known height nothing is ever scrolled.
+    Renderer unsized;
+    out.clear();
+    const std::vector<std::string> entries = numberedEntries(12);
+    unsized.frame(listView(entries, 0, 8), out);
+    unsized.frame(listView(entries, 1, 8), out);
+    ScreenModel wide(80, 20);
+    wide.write(out);
+    EXPECT_EQ(wide.linesMoved(), 0);
+    EXPECT_EQ(wide.text(), drawn(listView(entries, 1, 8), 80, 20).text());
+}
+
+// The screen after every frame of a random run reads cell for cell, styles
+// included, as the same view drawn on a fresh screen: rows of a list taken
+// in, dropped, moved either way, changed in place and blanked, styled, wide
+// and of widths the terminal counts otherwise, in views shorter and taller
+// than the screen.
+TEST(Renderer, EveryFrameOfARandomRunReadsAsTheView) {
+    const std::string unassigned = "\xCD\xB8";     // U+0378: one column here
+    const std::string newer = "\xF0\x9F\x9B\x9C";  // U+1F6DC: two columns here
+    struct Widths {
+        const char* name;
+        char32_t cp;
+        int columns;
+    } terminals[] = {
+        {"widths as ours", 0x41, 1},
+        {"a wide one counted narrow", 0x1F6DC, 1},
+        {"an unassigned one counted wide", 0x378, 2},
+        {"an unassigned one counted as nothing", 0x378, 0},
+    };
+    const std::string pieces[] = {
+        "plain",
+        wide + wide,
+        "\x1b[1mbold\x1b[0m",
+        "\x1b[38;5;110mblue " + wide + "\x1b[0m",
+        newer + "x",
+        unassigned + "y",
+        man + joiner + woman,
+        "e\xCC\x81",
+        "a long piece of text that is wider than the screen",
+    };
+    constexpr int width = 24, height = 12;
+    for (const auto& terminal : terminals) {
+        std::mt19937 random(22);
+        const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+        int serial = 0;
+        const auto entry = [&] {
+            std::string e = std::to_string(serial++) + " ";
+            for (int i = pick(3); i >= 0; --i) e += pieces[pick(std::size(pieces))];
+            return pick(8) == 0 ? std::string() : e;
+        };
+        std::vector<std::string> entries;
+        for (int i = 0; i < 15; ++i) entries.push_back(entry());
+        ScreenModel screen = runningScreen(width, height);
+        screen.setWidth(terminal.cp, terminal.columns);
+        Renderer renderer;
+        renderer.resize(width, height);
+        int first = 0, rows = 7;
+        for (int step = 0; step < 200; ++step) {
+            switch (pick(7)) {
+                case 0:
+                case 1:  // lines taken in at the end, the window following them
+                    for (int i = pick(4); i >= 0; --i) entries.push_back(entry());
+                    first = static_cast<int>(entries.size()) - rows;
+                    break;
+                case 2: first += pick(7) - 3; break;  // scrolled either way
+                case 3:                               // a line taken out
+                    if (!entries.empty()) entries.erase(entries.begin() + pick(static_cast<int>(entries.size())));
+                    break;
+                case 4:  // a line put in the middle
+                    entries.insert(entries.begin() + pick(static_cast<int>(entries.size()) + 1), entry());
+                    break;
+                case 5:  // a line changed in place
+                    if (!entries.empty()) entries[pick(static_cast<int>(entries.size()))] = entry();
+                    break;
+                case 6: rows = 1 + pick(12); break;  // a window of another height: the text may be taller
+            }
+            first = std::clamp(first, -2, static_cast<int>(entries.size()));
+            const std::string view = listView(entries, first, rows);
+            std::string out;
+            renderer.frame(view, out);
+            screen.write(out);
+
+            ScreenModel fresh = runningScreen(width, height);
+            fresh.setWidth(terminal.cp, terminal.columns);
+            Renderer whole;
+            whole.resize(width, height);
+            std::string all;
+            whole.frame(view, all);
+            fresh.write(all);
+            ASSERT_EQ(screen.text(), fresh.text()) << terminal.name << ", step " << step;
+            for (int r = 0; r < height; ++r) {
+                for (int c = 0; c < width; ++c) {
+                    ASSERT_EQ(screen.styleAt(r, c), fresh.styleAt(r, c))
+                        << terminal.name << ", step " << step << ", row " << r << ", column " << c;
+                }
+            }
+            ASSERT_FALSE(screen.hasRegion()) << terminal.name << ", step " << step;
+            ASSERT_EQ(screen.faults(), std::vector<std::string>{}) << terminal.name << ", step " << step;
+        }
+        EXPECT_EQ(screen.scrolls(), 0) << terminal.name;
+        EXPECT_GT(screen.linesMoved(), 0) << terminal.name << ": the run moved rows";
     }
 }
 
