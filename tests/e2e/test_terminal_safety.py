@@ -89,10 +89,12 @@ STREAM = events(NASTY, True) + events(NASTY, False)
 # code or palette index, bold with a foreground.
 OWN_SGR = rb"\x1b\[(?:0|1|(?:1;)?(?:3[0-7]|9[0-7]|38;5;\d{1,3}))m"
 # What the monitor adds: the list's scroll, whole (a region, the cursor to
-# its top, lines deleted or inserted, the whole screen as the region again);
-# the alternate screen, cursor shown and hidden, line wrap, bracketed paste,
-# home, cursor to a row, erase line and below.
-OWN_SCREEN = (rb"\x1b\[\d+;\d+r\x1b\[\d+;1H\x1b\[\d+[LM]\x1b\[r"
+# its top, lines deleted or inserted, the whole screen as the region again),
+# and the same reset first on the way out; the alternate screen, cursor
+# shown and hidden, line wrap, bracketed paste, home, cursor to a row, erase
+# line and below.
+GIVEN_BACK = b"\x1b[r\x1b[0m\x1b[?2004l\x1b[?7h\x1b[?25h\x1b[?1049l"
+OWN_SCREEN = (rb"\x1b\[\d+;\d+r\x1b\[\d+;1H\x1b\[\d+[LM]\x1b\[r|\x1b\[r(?=" + re.escape(GIVEN_BACK[3:]) + rb"$)"
               rb"|\x1b\[\?(?:1049|25|7|2004)[hl]|\x1b\[H|\x1b\[2J|\x1b\[\d+;1H|\x1b\[2?K|\x1b\[J")
 CONTROL = re.compile(rb"[\x00-\x1f\x7f]|\xc2[\x80-\x9f]|\xd8\x9c|\xe2\x80[\x8e\x8f\xa8-\xae]|\xe2\x81[\xa6-\xa9]")
 
@@ -162,7 +164,7 @@ class MonitorMode(unittest.TestCase):
         self.assertEqual(foreign(written, OWN_SGR + b"|" + OWN_SCREEN), [])
         # The program's own sequences, in the order of its start and end.
         self.assertTrue(written.startswith(b"\x1b[?1049h\x1b[H\x1b[2J\x1b[?25l\x1b[?7l\x1b[?2004h"), written[:60])
-        self.assertTrue(written.endswith(b"\x1b[0m\x1b[?2004l\x1b[?7h\x1b[?25h\x1b[?1049l"), written[-60:])
+        self.assertTrue(written.endswith(GIVEN_BACK), written[-60:])
         self.assertEqual(written.count(b"\x1b[?1049"), 2, "one switch each way")
 
     def test_every_feed_text_stays_text(self):

@@ -121,7 +121,10 @@ std::string Terminal::enter() {
     }
     if (outputIsTerminal_) openOutput(output_);
 
-    std::string on, off = "\x1b[0m";
+    // The way out starts with the whole screen as the scroll region: a
+    // frame cut short on the way out (a terminal that stopped reading) may
+    // have set one for its scroll, and the shell's screen must not keep it.
+    std::string on, off = "\x1b[r\x1b[0m";
     if (altScreen_) on += "\x1b[?1049h";
     on += "\x1b[H\x1b[2J\x1b[?25l\x1b[?7l";
     if (inputIsTerminal_) {

@@ -179,6 +179,12 @@ TEST(Terminal, ATerminalIsTakenAndGivenBackAsItWas) {
     ASSERT_TRUE(pty.waitForRow(0, "size 100x30"));
     ASSERT_TRUE(pty.waitForRow(1, "keys 0"));
 
+    // As if a frame had been cut short right after setting the region for
+    // its scroll: the way out must not leave it to the shell.
+    pty.withScreen([](ScreenModel& s) {
+        s.write("\x1b[3;20r");
+        return 0;
+    });
     pty.type("\x03\x1b[Aq");
     loop.join();
     EXPECT_EQ(result, "");
@@ -194,6 +200,7 @@ TEST(Terminal, ATerminalIsTakenAndGivenBackAsItWas) {
         EXPECT_TRUE(s.cursorVisible());
         EXPECT_TRUE(s.wraps());
         EXPECT_FALSE(s.pasteMode());
+        EXPECT_FALSE(s.hasRegion());
         EXPECT_EQ(s.faults(), std::vector<std::string>{});
         EXPECT_EQ(s.scrolls(), 0);
         return 0;
