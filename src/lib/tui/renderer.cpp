@@ -44,15 +44,18 @@ void Renderer::frame(std::string_view view, std::string& out) {
     const bool tracked = height_ > 0;
     const Scroll scroll = !whole_ && tracked ? planScroll(lines) : Scroll{};
     // The region's rows now show those of the last frame the scroll brought
-    // in, or nothing: every row below is compared with what it shows.
+    // in, or nothing: every row is compared with what it shows.
     appendScroll(scroll, out);
-    const auto shown = [&](std::size_t r) {
+    const auto unchanged = [&](std::size_t r) {
+        if (whole_) return false;
+        if (tracked && scroll.by == 0) return same_[r] != 0;
         const int from = sourceRow(scroll, static_cast<int>(r));
-        return from >= 0 && static_cast<std::size_t>(from) < before ? std::string_view(rows_[from])
-                                                                    : std::string_view();
+        const std::string_view shown =
+            from >= 0 && static_cast<std::size_t>(from) < before ? std::string_view(rows_[from]) : std::string_view();
+        return shown == lines[r];
     };
     for (std::size_t r = 0; r < lines.size(); ++r) {
-        if (!whole_ && shown(r) == lines[r]) continue;
+        if (unchanged(r)) continue;
         // The whole row is erased before it is written: a terminal that
         // gives a character another width than we do (one Unicode assigned
         // after its tables, say) ends the text elsewhere, and what it left
@@ -70,42 +73,50 @@ void Renderer::frame(std::string_view view, std::string& out) {
         // A scroll down may have brought rows of the last frame below its end.
         const std::size_t end = std::max(before, scroll.by < 0 ? static_cast<std::size_t>(scroll.bottom) + 1 : 0);
         for (std::size_t r = lines.size(); r < end; ++r) {
-            if (shown(r).empty()) continue;
+            const int from = sourceRow(scroll, static_cast<int>(r));
+            if (from < 0 || static_cast<std::size_t>(from) >= before || rows_[from].empty()) continue;
             moveTo(out, r);
             out += "\x1b[K";
         }
     }
 
-    // The chooser hashed the rows that changed; a whole frame hashes all.
-    hashes_.resize(tracked ? lines.size() : 0);
-    for (std::size_t r = 0; r < hashes_.size(); ++r) hashes_[r] = whole_ ? hashOf(lines[r]) : screen_.afterHash[r];
+    // Rows that changed take their text, and their hash, which the chooser
+    // made; a whole frame hashes every row.
+    const bool all = whole_ || !tracked;
     rows_.resize(lines.size());
-    for (std::size_t r = 0; r < lines.size(); ++r) rows_[r].assign(lines[r]);
+    hashes_.resize(tracked ? lines.size() : 0);
+    for (std::size_t r = 0; r < lines.size(); ++r) {
+        if (!all && same_[r]) continue;
+        rows_[r].assign(lines[r]);
+        if (tracked) hashes_[r] = whole_ ? hashOf(lines[r]) : screen_.afterHash[r];
+    }
     whole_ = false;
 }
 
 Scroll Renderer::planScroll(const std::vector<std::string_view>& lines) {
+    const std::size_t h = static_cast<std::size_t>(height_), before = rows_.size();
+    same_.assign(lines.size(), 0);
+    bool changed = false;
+    for (std::size_t r = 0; r < lines.size(); ++r) {
+        same_[r] = r < before && rows_[r] == lines[r];
+        changed = changed || !same_[r];
+    }
+    for (std::size_t r = lines.size(); r < before; ++r) changed = changed || !rows_[r].empty();
+    if (!changed) return {};
+
     // The screen's every row: those past the last frame's lines are blank
     // (its rows below were cleared), and so are those past these lines.
-    const std::size_t h = static_cast<std::size_t>(height_), before = rows_.size();
     static const std::size_t blank = hashOf({});
     screen_.before.assign(h, {});
     screen_.after.assign(h, {});
     screen_.beforeHash.assign(h, blank);
     screen_.afterHash.assign(h, blank);
-    bool changed = false;
-    for (std::size_t r = 0; r < h; ++r) {
-        if (r < before) screen_.before[r] = rows_[r], screen_.beforeHash[r] = hashes_[r];
-        if (r < lines.size()) {
-            screen_.after[r] = lines[r];
-            const bool same = r < before && rows_[r] == lines[r];
-            screen_.afterHash[r] = same ? hashes_[r] : hashOf(lines[r]);
-            changed = changed || !same;
-        } else if (r < before && !rows_[r].empty()) {
-            changed = true;
-        }
+    for (std::size_t r = 0; r < before; ++r) screen_.before[r] = rows_[r], screen_.beforeHash[r] = hashes_[r];
+    for (std::size_t r = 0; r < lines.size(); ++r) {
+        screen_.after[r] = lines[r];
+        screen_.afterHash[r] = same_[r] ? hashes_[r] : hashOf(lines[r]);
     }
-    return changed ? chooser_.choose(screen_) : Scroll{};
+    return chooser_.choose(screen_);
 }
 
 }  // namespace tarnel::tui
