@@ -9,11 +9,12 @@
 # make throughput               raw mode against the minimal client and a Python peer, events a second
 # make instructions             instructions per event under callgrind, raw mode against the minimal client
 # make monitor-bench            the monitor in a terminal (tmux): throughput, memory, frames, idle cost
+# make terminal-bytes           the bytes the monitor writes to its terminal at 20 events a second
 
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: deps release run check test test-build fuzz bench throughput instructions monitor-bench clean
+.PHONY: deps release run check test test-build fuzz bench throughput instructions monitor-bench terminal-bytes clean
 
 deps:
 	@scripts/deps.sh
@@ -57,6 +58,7 @@ bench: release
 	/usr/bin/python3 bench/throughput.py
 	/usr/bin/python3 bench/callgrind.py
 	/usr/bin/python3 bench/monitor.py
+	/usr/bin/python3 bench/terminal_bytes.py
 
 throughput: release
 	/usr/bin/python3 bench/throughput.py
@@ -66,6 +68,9 @@ instructions: release
 
 monitor-bench: release
 	/usr/bin/python3 bench/monitor.py
+
+terminal-bytes: release
+	/usr/bin/python3 bench/terminal_bytes.py
 
 clean:
 	rm -rf build
