@@ -48,7 +48,7 @@ void Renderer::frame(std::string_view view, std::string& out) {
     appendScroll(scroll, out);
     const auto unchanged = [&](std::size_t r) {
         if (whole_) return false;
-        if (tracked && scroll.by == 0) return same_[r] != 0;
+        if (tracked && scroll.by == 0) return screen_.unchanged[r] != 0;
         const int from = sourceRow(scroll, static_cast<int>(r));
         const std::string_view shown =
             from >= 0 && static_cast<std::size_t>(from) < before ? std::string_view(rows_[from]) : std::string_view();
@@ -86,7 +86,7 @@ void Renderer::frame(std::string_view view, std::string& out) {
     rows_.resize(lines.size());
     hashes_.resize(tracked ? lines.size() : 0);
     for (std::size_t r = 0; r < lines.size(); ++r) {
-        if (!all && same_[r]) continue;
+        if (!all && screen_.unchanged[r]) continue;
         rows_[r].assign(lines[r]);
         if (tracked) hashes_[r] = whole_ ? hashOf(lines[r]) : screen_.afterHash[r];
     }
@@ -94,18 +94,21 @@ void Renderer::frame(std::string_view view, std::string& out) {
 }
 
 Scroll Renderer::planScroll(const std::vector<std::string_view>& lines) {
-    const std::size_t h = static_cast<std::size_t>(height_), before = rows_.size();
-    same_.assign(lines.size(), 0);
-    bool changed = false;
-    for (std::size_t r = 0; r < lines.size(); ++r) {
-        same_[r] = r < before && rows_[r] == lines[r];
-        changed = changed || !same_[r];
-    }
-    for (std::size_t r = lines.size(); r < before; ++r) changed = changed || !rows_[r].empty();
-    if (!changed) return {};
-
     // The screen's every row: those past the last frame's lines are blank
     // (its rows below were cleared), and so are those past these lines.
+    const std::size_t h = static_cast<std::size_t>(height_), before = rows_.size();
+    screen_.unchanged.assign(h, 0);
+    bool changed = false;
+    for (std::size_t r = 0; r < h; ++r) {
+        if (r < lines.size()) {
+            screen_.unchanged[r] = r < before && rows_[r] == lines[r];
+        } else {
+            screen_.unchanged[r] = r >= before || rows_[r].empty();
+        }
+        changed = changed || !screen_.unchanged[r];
+    }
+    if (!changed) return {};
+
     static const std::size_t blank = hashOf({});
     screen_.before.assign(h, {});
     screen_.after.assign(h, {});
@@ -114,7 +117,7 @@ Scroll Renderer::planScroll(const std::vector<std::string_view>& lines) {
     for (std::size_t r = 0; r < before; ++r) screen_.before[r] = rows_[r], screen_.beforeHash[r] = hashes_[r];
     for (std::size_t r = 0; r < lines.size(); ++r) {
         screen_.after[r] = lines[r];
-        screen_.afterHash[r] = same_[r] ? hashes_[r] : hashOf(lines[r]);
+        screen_.afterHash[r] = screen_.unchanged[r] ? hashes_[r] : hashOf(lines[r]);
     }
     return chooser_.choose(screen_);
 }

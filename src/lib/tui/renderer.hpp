@@ -44,8 +44,8 @@ public:
 
 private:
     // The scroll that turns the screen into these lines for the fewest
-    // bytes. Notes in same_ which lines are the rows already shown in
-    // their place and, when any is not, their hashes in screen_.afterHash.
+    // bytes. Notes in screen_.unchanged which rows already show their line
+    // and, when any does not, the lines' hashes in screen_.afterHash.
     Scroll planScroll(const std::vector<std::string_view>& lines);
 
     int width_ = 0;
@@ -53,7 +53,6 @@ private:
     bool whole_ = true;                // the next frame clears and draws every row
     std::vector<std::string> rows_;    // the lines shown, as the view gave them
     std::vector<std::size_t> hashes_;  // their hashes, while the height is known
-    std::vector<char> same_;           // this frame's line r is the row shown there
     ScreenRows screen_;                // room for the chooser, kept between frames
     ScrollChooser chooser_;
 };

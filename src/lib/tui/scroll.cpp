@@ -1,5 +1,6 @@
 #include "lib/tui/scroll.hpp"
 
+#include <bit>
 #include <limits>
 
 namespace tarnel::tui {
@@ -48,9 +49,33 @@ void appendScroll(const Scroll& s, std::string& out) {
 
 Scroll ScrollChooser::choose(const ScreenRows& rows) {
     const int h = static_cast<int>(rows.after.size());
-    const auto same = [&](int b, int a) {
-        return rows.beforeHash[b] == rows.afterHash[a] && rows.before[b] == rows.after[a];
+    // Every row's text gets a number, equal rows the same one, so that the
+    // many comparisons below are of numbers: each text is compared with at
+    // most one of each other hash, and a screen of long equal rows costs
+    // one comparison a row, not one a pair.
+    // The numbers are found through a table of at least four slots a row,
+    // probed from the hash on.
+    reps_.clear();
+    const std::size_t mask = std::bit_ceil(static_cast<std::size_t>(4 * h + 1)) - 1;
+    slots_.assign(mask + 1, -1);
+    const auto number = [&](std::string_view text, std::size_t hash) {
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+            const int rep = slots_[i];
+            if (rep < 0) {
+                slots_[i] = static_cast<int>(reps_.size());
+                reps_.push_back({text, hash});
+                return slots_[i];
+            }
+            if (reps_[rep].hash == hash && reps_[rep].text == text) return rep;
+        }
     };
+    beforeId_.resize(h);
+    afterId_.resize(h);
+    for (int r = 0; r < h; ++r) beforeId_[r] = number(rows.before[r], rows.beforeHash[r]);
+    for (int r = 0; r < h; ++r) {
+        afterId_[r] = rows.unchanged[r] ? beforeId_[r] : number(rows.after[r], rows.afterHash[r]);
+    }
+    const auto same = [&](int b, int a) { return beforeId_[b] == afterId_[a]; };
     const auto cost = [&](int r) { return static_cast<long long>(rowCost(r, rows.after[r])); };
 
     // What each row costs with no scroll, and the shifts the changed rows

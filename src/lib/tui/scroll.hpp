@@ -32,10 +32,12 @@ struct Scroll {
 
 // The screen's rows before and after a frame, as the chooser sees them:
 // every row of the screen, a blank one as an empty text, with the texts'
-// hashes (equal texts have equal hashes; a blank row has the empty text's).
+// hashes (equal texts have equal hashes; a blank row has the empty text's),
+// and whether row r is the same text in both, as the caller found.
 struct ScreenRows {
     std::vector<std::string_view> before, after;
     std::vector<std::size_t> beforeHash, afterHash;
+    std::vector<char> unchanged;
 };
 
 // The bytes that writing row r anew costs: its move, its erase, its text.
@@ -45,15 +47,21 @@ std::size_t rowCost(std::size_t r, std::string_view text);
 // `after`, counting the scroll's own bytes and those of every row that
 // still differs, written whole (rowCost); by 0 when no scroll saves a
 // byte. Only shifts that some changed, non-blank row of `after` shows from
-// `before` are tried, each in O(rows) once the rows that match are found,
-// so a frame where nothing moved costs a comparison of its changed rows
-// against the others, by hash first. Its room is kept from one frame to
-// the next.
+// `before` are tried, each in O(rows); rows are compared by hash, and each
+// text with one row of each equal hash, so that a frame compares each
+// row's bytes about once. Its room is kept from one frame to the next.
 class ScrollChooser {
 public:
     Scroll choose(const ScreenRows& rows);
 
 private:
+    struct Rep {
+        std::string_view text;
+        std::size_t hash;
+    };
+    std::vector<Rep> reps_;                        // one row of each text
+    std::vector<int> slots_;                       // reps_ by hash, probed from it on
+    std::vector<int> beforeId_, afterId_;          // each row's text, as its place in reps_
     std::vector<int> votes_;                       // rows that show each shift, by shift + rows
     std::vector<long long> base_, moved_, blank_;  // prefix sums of bytes saved
 };

@@ -396,9 +396,9 @@ TEST(Renderer, NothingIsScrolledWhenWritingTheRowsCostsLess) {
 
 // The screen after every frame of a random run reads cell for cell, styles
 // included, as the same view drawn on a fresh screen: rows of a list taken
-// in, dropped, moved either way, changed in place and blanked, styled, wide
-// and of widths the terminal counts otherwise, in views shorter and taller
-// than the screen.
+// in, dropped, moved either way, changed in place, blanked and repeated,
+// styled, wide and of widths the terminal counts otherwise, in views
+// shorter and taller than the screen.
 TEST(Renderer, EveryFrameOfARandomRunReadsAsTheView) {
     const std::string unassigned = "\xCD\xB8";     // U+0378: one column here
     const std::string newer = "\xF0\x9F\x9B\x9C";  // U+1F6DC: two columns here
@@ -428,12 +428,16 @@ TEST(Renderer, EveryFrameOfARandomRunReadsAsTheView) {
         std::mt19937 random(22);
         const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
         int serial = 0;
+        std::vector<std::string> entries;
+        // Some lines blank, some the same as another (a row then matches
+        // at more than one shift).
         const auto entry = [&] {
+            if (pick(8) == 0) return std::string();
+            if (pick(6) == 0 && !entries.empty()) return entries[pick(static_cast<int>(entries.size()))];
             std::string e = std::to_string(serial++) + " ";
             for (int i = pick(3); i >= 0; --i) e += pieces[pick(std::size(pieces))];
-            return pick(8) == 0 ? std::string() : e;
+            return e;
         };
-        std::vector<std::string> entries;
         for (int i = 0; i < 15; ++i) entries.push_back(entry());
         ScreenModel screen = runningScreen(width, height);
         screen.setWidth(terminal.cp, terminal.columns);
