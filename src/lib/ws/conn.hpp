@@ -32,8 +32,19 @@ public:
     // Answers pings with pongs and a close frame with the same close while it
     // waits. Returns false (with a reason in `error`) once the connection is
     // closed, broken, cancelled through ctx, or over the limit; every later
-    // read fails too.
-    virtual bool read(Context& ctx, MessageType& type, std::string& payload, std::string& error) = 0;
+    // read fails too. Cancelling ctx tears the connection down at once: the
+    // socket goes without a close frame.
+    bool read(Context& ctx, MessageType& type, std::string& payload, std::string& error) {
+        return read(ctx, nullptr, type, payload, error);
+    }
+
+    // The same, where `stop` (may be null) ends the wait and keeps the
+    // connection: once stop is done the read returns false with "read
+    // stopped", and so does every later read, but close() still sends its
+    // close frame and waits for the server's, skipping what is left of a
+    // frame the stop cut short. A stop only ends waits for the server's
+    // bytes: a pong or a close answer already begun is written whole.
+    virtual bool read(Context& ctx, Context* stop, MessageType& type, std::string& payload, std::string& error) = 0;
 
     // Whether the next data message has come whole already, one final frame
     // in what has been received, so that the next read hands it over without

@@ -53,7 +53,7 @@ bool roundTrip(Context& ctx, const Url& url, const std::string& request, Transpo
             error = "response head larger than " + std::to_string(ReadBuffer::capacity) + " bytes";
             return false;
         }
-        if (!transport.fill(&ctx, std::nullopt, why)) {
+        if (!transport.fill(&ctx, std::nullopt, nullptr, why)) {
             error = "read response: " + why;
             return false;
         }

@@ -28,8 +28,12 @@ bool MemoryStream::write(Context* ctx, std::optional<Clock::time_point>, const v
     return true;
 }
 
-bool MemoryStream::fill(Context* ctx, std::optional<Clock::time_point>, std::string& error) {
+bool MemoryStream::fill(Context* ctx, std::optional<Clock::time_point>, Context* stop, std::string& error) {
     if (!usable(ctx, error)) return false;
+    if (stop && stop->done()) {
+        error = "read stopped";
+        return false;
+    }
     if (at_ == incoming_.size()) {
         error = "EOF";
         close();

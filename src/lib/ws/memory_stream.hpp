@@ -24,7 +24,7 @@ public:
 
     bool write(Context* ctx, std::optional<Clock::time_point> limit, const void* bytes, std::size_t n,
                std::string& error) override;
-    bool fill(Context* ctx, std::optional<Clock::time_point> limit, std::string& error) override;
+    bool fill(Context* ctx, std::optional<Clock::time_point> limit, Context* stop, std::string& error) override;
     bool isOpen() const override { return open_; }
     void close() override { open_ = false; }
 

@@ -57,8 +57,11 @@ public:
 
     // Reads at least one byte into the free space after the buffered bytes.
     // Fails with "EOF" at the end of the stream; a failure closes the
-    // stream.
-    virtual bool fill(Context* ctx, std::optional<Clock::time_point> limit, std::string& error) = 0;
+    // stream. `stop` (may be absent) ends the wait differently: once it is
+    // done, the fill fails with "read stopped" and the stream stays open,
+    // its buffered bytes as they were, so that the caller can still write
+    // (a close frame) and read on. Bytes that arrived first are taken.
+    virtual bool fill(Context* ctx, std::optional<Clock::time_point> limit, Context* stop, std::string& error) = 0;
 
     virtual bool isOpen() const = 0;
     virtual void close() = 0;

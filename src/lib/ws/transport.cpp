@@ -43,19 +43,23 @@ public:
     bool write(Context* ctx, std::optional<Clock::time_point> limit, const void* bytes, std::size_t n,
                std::string& error) override;
 
-    bool fill(Context* ctx, std::optional<Clock::time_point> limit, std::string& error) override;
+    bool fill(Context* ctx, std::optional<Clock::time_point> limit, Context* stop, std::string& error) override;
 
     bool isOpen() const override { return open_; }
     void close() override;
 
 private:
-    enum class Stop { none, context, limit };
+    // What ended the last step before its completion: its context or its
+    // limit (the socket is gone), or a stop (the socket is kept).
+    enum class Stop { none, context, limit, stopped };
     struct Done;
     struct Lookup;
 
     template <class Start>
-    std::error_code await(Context* ctx, std::optional<Clock::time_point> limit, std::size_t* n, Start&& start);
+    std::error_code await(Context* ctx, std::optional<Clock::time_point> limit, Context* stop, std::size_t* n,
+                          Start&& start);
     void abort(Stop why);
+    void halt();
     bool tune(std::string& error);
     bool startTls(std::string& error);
     static void lookUp(std::shared_ptr<Lookup> lookup, Done done, asio::io_context& io, const std::string& hostname,
@@ -127,13 +131,28 @@ void AsioTransport::abort(Stop why) {
     close();
 }
 
+// A stop ends the pending step and keeps the socket: cancelling the
+// operation leaves the stream where it was, its received bytes (and, under
+// TLS, a record half read) kept for the next step. A step that an abort
+// already ended stays aborted.
+void AsioTransport::halt() {
+    if (stop_ != Stop::none) return;
+    stop_ = Stop::stopped;
+    std::error_code ignored;
+    socket_.cancel(ignored);
+}
+
 template <class Start>
-std::error_code AsioTransport::await(Context* ctx, std::optional<Clock::time_point> limit, std::size_t* n,
-                                     Start&& start) {
+std::error_code AsioTransport::await(Context* ctx, std::optional<Clock::time_point> limit, Context* stop,
+                                     std::size_t* n, Start&& start) {
     if (io_.stopped()) io_.restart();
     stop_ = Stop::none;
     if (ctx && ctx->done()) {
         abort(Stop::context);
+        return asio::error::operation_aborted;
+    }
+    if (stop && stop->done()) {
+        stop_ = Stop::stopped;
         return asio::error::operation_aborted;
     }
     const std::uint64_t op = ++op_;
@@ -163,6 +182,14 @@ std::error_code AsioTransport::await(Context* ctx, std::optional<Clock::time_poi
             });
         });
     }
+    std::uint64_t stopHook = 0;
+    if (stop) {
+        stopHook = stop->onCancel([this, op] {
+            asio::post(io_, [this, op] {
+                if (op == op_) halt();
+            });
+        });
+    }
     while (!finished && io_.run_one() != 0) {
     }
     if (!finished) {  // cannot happen while an operation is pending; never spin
@@ -170,6 +197,7 @@ std::error_code AsioTransport::await(Context* ctx, std::optional<Clock::time_poi
         result = asio::error::operation_aborted;
     }
     if (ctx) ctx->removeOnCancel(hook);
+    if (stop) stop->removeOnCancel(stopHook);
     if (when) timer_.cancel();
     ++op_;
     if (n) *n = count;
@@ -182,6 +210,7 @@ std::string AsioTransport::describe(const std::error_code& ec, Context* ctx) con
         return why.empty() ? "context deadline exceeded" : why;
     }
     if (stop_ == Stop::limit) return "i/o timeout";
+    if (stop_ == Stop::stopped) return "read stopped";
     if (ec == asio::error::eof || ec == asio::ssl::error::stream_truncated) return "EOF";
     if (ec.category() == asio::error::get_ssl_category() && tls_) {
         long verify = SSL_get_verify_result(tls_->native_handle());
@@ -226,7 +255,7 @@ bool AsioTransport::resolve(Context& ctx, const std::string& hostname, const std
     // The lookup thread's completion is not work the loop knows of: without
     // the guard run_one would return at once and the wait would spin.
     auto work = asio::make_work_guard(io_);
-    std::error_code ec = await(&ctx, std::nullopt, nullptr, [&](Done done) {
+    std::error_code ec = await(&ctx, std::nullopt, nullptr, nullptr, [&](Done done) {
         // The system may refuse a thread (a process or memory limit): then
         // the lookup fails at once with its reason.
         try {
@@ -329,7 +358,7 @@ bool AsioTransport::open(Context& ctx, const std::string& hostname, const std::s
     }
 
     std::error_code ec =
-        await(&ctx, std::nullopt, nullptr, [&](Done done) { asio::async_connect(socket_, endpoints, done); });
+        await(&ctx, std::nullopt, nullptr, nullptr, [&](Done done) { asio::async_connect(socket_, endpoints, done); });
     if (ec) {
         error = "connect to " + where + ": " + describe(ec, &ctx);
         close();
@@ -363,7 +392,7 @@ bool AsioTransport::open(Context& ctx, const std::string& hostname, const std::s
         close();
         return false;
     }
-    ec = await(&ctx, std::nullopt, nullptr, [&](Done done) {
+    ec = await(&ctx, std::nullopt, nullptr, nullptr, [&](Done done) {
         tls_->async_handshake(asio::ssl::stream_base::client, [done](std::error_code e) { done(e, 0); });
     });
     if (ec) {
@@ -380,7 +409,7 @@ bool AsioTransport::write(Context* ctx, std::optional<Clock::time_point> limit, 
         error = "use of closed network connection";
         return false;
     }
-    std::error_code ec = await(ctx, limit, nullptr, [&](Done done) {
+    std::error_code ec = await(ctx, limit, nullptr, nullptr, [&](Done done) {
         if (tls_) {
             asio::async_write(*tls_, asio::buffer(bytes, n), done);
         } else {
@@ -395,7 +424,7 @@ bool AsioTransport::write(Context* ctx, std::optional<Clock::time_point> limit, 
     return true;
 }
 
-bool AsioTransport::fill(Context* ctx, std::optional<Clock::time_point> limit, std::string& error) {
+bool AsioTransport::fill(Context* ctx, std::optional<Clock::time_point> limit, Context* stop, std::string& error) {
     if (!open_) {
         error = "use of closed network connection";
         return false;
@@ -403,7 +432,7 @@ bool AsioTransport::fill(Context* ctx, std::optional<Clock::time_point> limit, s
     if (buffer_.end == ReadBuffer::capacity) buffer_.compact();
     auto space = asio::buffer(buffer_.data.get() + buffer_.end, ReadBuffer::capacity - buffer_.end);
     std::size_t got = 0;
-    std::error_code ec = await(ctx, limit, &got, [&](Done done) {
+    std::error_code ec = await(ctx, limit, stop, &got, [&](Done done) {
         if (tls_) {
             tls_->async_read_some(space, done);
         } else {
@@ -412,7 +441,7 @@ bool AsioTransport::fill(Context* ctx, std::optional<Clock::time_point> limit, s
     });
     if (ec) {
         error = describe(ec, ctx);
-        close();
+        if (stop_ != Stop::stopped) close();
         return false;
     }
     buffer_.end += got;

@@ -35,7 +35,9 @@ public:
     // write: writes all bytes, `limit` an extra time bound besides ctx (either
     // may be absent); a failed write leaves the transport closed. fill: reads
     // at least one byte into the free space after the buffered bytes; fails
-    // with "EOF" at the end of the stream, and a failure closes it.
+    // with "EOF" at the end of the stream, and a failure closes it, except
+    // one that `stop` caused: its cancellation (from any thread) cancels the
+    // pending read and leaves the socket open.
 };
 
 }  // namespace tarnel::ws

@@ -27,6 +27,17 @@ bool WebSocketConn::fail(std::string why) {
     return false;
 }
 
+// A fill that failed and left the stream open was stopped: the bytes read so
+// far stay where they are (unread_ says how much of the frame is left), so
+// that close() can still say goodbye. Any other failure has closed it.
+bool WebSocketConn::lost(std::string why) {
+    if (transport_->isOpen()) {
+        stopped_ = true;
+        return false;
+    }
+    return fail(std::move(why));
+}
+
 // Says why in a close frame, then gives the server up to 5 s to answer with
 // its own close (data that still arrives is dropped) before the socket goes:
 // closing at once could reset the connection and lose our close frame.
@@ -69,7 +80,8 @@ bool WebSocketConn::writeControl(Context* ctx, Opcode opcode, std::string_view p
     return transport_->write(ctx, Clock::now() + closeTimeout, frame, n, error);
 }
 
-bool WebSocketConn::nextHeader(Context* ctx, FrameHeader& header, std::optional<Clock::time_point> limit) {
+bool WebSocketConn::nextHeader(Context* ctx, Context* stop, FrameHeader& header,
+                               std::optional<Clock::time_point> limit) {
     ReadBuffer& buffer = transport_->buffer();
     while (true) {
         std::size_t size = 0;
@@ -85,17 +97,19 @@ bool WebSocketConn::nextHeader(Context* ctx, FrameHeader& header, std::optional<
         }
         if (buffer.begin + maxFrameHeader > ReadBuffer::capacity) buffer.compact();
         std::string error;
-        if (!transport_->fill(ctx, limit, error)) return fail("failed to read frame header: " + error);
+        if (!transport_->fill(ctx, limit, stop, error)) return lost("failed to read frame header: " + error);
     }
 }
 
-bool WebSocketConn::readControlPayload(Context& ctx, const FrameHeader& header, std::string_view& payload) {
+bool WebSocketConn::readControlPayload(Context& ctx, Context* stop, const FrameHeader& header,
+                                       std::string_view& payload) {
     ReadBuffer& buffer = transport_->buffer();
     std::size_t got = 0;
     while (got < header.length) {
         if (buffer.size() == 0) {
             std::string error;
-            if (!transport_->fill(&ctx, std::nullopt, error)) return fail("failed to read frame payload: " + error);
+            if (!transport_->fill(&ctx, std::nullopt, stop, error))
+                return lost("failed to read frame payload: " + error);
         }
         std::size_t n = std::min<std::size_t>(buffer.size(), header.length - got);
         std::copy_n(buffer.head(), n, control_ + got);
@@ -107,12 +121,13 @@ bool WebSocketConn::readControlPayload(Context& ctx, const FrameHeader& header, 
     return true;
 }
 
-bool WebSocketConn::readData(Context& ctx, std::uint64_t length, bool compressed, std::string& payload) {
+bool WebSocketConn::readData(Context& ctx, Context* stop, std::uint64_t length, bool compressed, std::string& payload) {
     ReadBuffer& buffer = transport_->buffer();
     while (length > 0) {
         if (buffer.size() == 0) {
             std::string error;
-            if (!transport_->fill(&ctx, std::nullopt, error)) return fail("failed to read frame payload: " + error);
+            if (!transport_->fill(&ctx, std::nullopt, stop, error))
+                return lost("failed to read frame payload: " + error);
         }
         std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), length));
         std::string_view piece(reinterpret_cast<const char*>(buffer.head()), n);
@@ -143,9 +158,9 @@ bool WebSocketConn::finishInBuffer(Context& ctx, std::size_t length, std::string
     return result == Inflater::Result::ok || inflateFailed(ctx, result);
 }
 
-bool WebSocketConn::handleControl(Context& ctx, const FrameHeader& header) {
+bool WebSocketConn::handleControl(Context& ctx, Context* stop, const FrameHeader& header) {
     std::string_view payload;
-    if (!readControlPayload(ctx, header, payload)) return false;
+    if (!readControlPayload(ctx, stop, header, payload)) return false;
     std::string error;
     switch (static_cast<Opcode>(header.opcode)) {
         case Opcode::ping:
@@ -167,14 +182,14 @@ bool WebSocketConn::handleControl(Context& ctx, const FrameHeader& header) {
     return false;
 }
 
-bool WebSocketConn::read(Context& ctx, MessageType& type, std::string& payload, std::string& error) {
+bool WebSocketConn::read(Context& ctx, Context* stop, MessageType& type, std::string& payload, std::string& error) {
     payload.clear();
     if (failure_.empty() && ctx.done()) fail("failed to read frame header: " + ctx.error());
     bool inMessage = false;
     bool compressed = false;
-    while (failure_.empty()) {
+    while (failure_.empty() && !stopped_) {
         FrameHeader header;
-        if (!nextHeader(&ctx, header, std::nullopt)) break;
+        if (!nextHeader(&ctx, stop, header, std::nullopt)) break;
         if (header.masked) {
             protocolError(ctx, "received masked frame from server");
             break;
@@ -195,7 +210,7 @@ bool WebSocketConn::read(Context& ctx, MessageType& type, std::string& payload, 
                 } else if (header.rsv1) {
                     protocolError(ctx, "received control frame with rsv1 set");
                 } else {
-                    handleControl(ctx, header);
+                    handleControl(ctx, stop, header);
                 }
                 continue;
             case Opcode::continuation:
@@ -236,12 +251,12 @@ bool WebSocketConn::read(Context& ctx, MessageType& type, std::string& payload, 
             if (!finishInBuffer(ctx, static_cast<std::size_t>(header.length), payload)) break;
             return true;
         }
-        if (!readData(ctx, header.length, compressed, payload)) break;
+        if (!readData(ctx, stop, header.length, compressed, payload)) break;
         if (!header.fin) continue;
         if (compressed && !finishCompressed(ctx, payload)) break;
         return true;
     }
-    error = failure_;
+    error = failure_.empty() ? "read stopped" : failure_;
     return false;
 }
 
@@ -252,13 +267,13 @@ void WebSocketConn::skipUntilClose(Context* ctx, Clock::time_point until) {
     while (true) {
         while (unread_ > 0) {
             std::string error;
-            if (buffer.size() == 0 && !transport_->fill(ctx, until, error)) return;
+            if (buffer.size() == 0 && !transport_->fill(ctx, until, nullptr, error)) return;
             std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), unread_));
             buffer.consume(n);
             unread_ -= n;
         }
         FrameHeader header;
-        if (!nextHeader(ctx, header, until)) return;
+        if (!nextHeader(ctx, nullptr, header, until)) return;
         if (header.opcode == static_cast<std::uint8_t>(Opcode::close)) return;
     }
 }

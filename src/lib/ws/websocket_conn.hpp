@@ -26,17 +26,19 @@ public:
     ~WebSocketConn() override;
 
     void setReadLimit(std::int64_t bytes) override;
-    bool read(Context& ctx, MessageType& type, std::string& payload, std::string& error) override;
+    using Conn::read;
+    bool read(Context& ctx, Context* stop, MessageType& type, std::string& payload, std::string& error) override;
     bool messageWaiting() const override;
     void close(int status, std::string_view reason) override;
 
 private:
     using Clock = Context::Clock;
 
-    bool nextHeader(Context* ctx, FrameHeader& header, std::optional<Clock::time_point> limit);
-    bool readControlPayload(Context& ctx, const FrameHeader& header, std::string_view& payload);
-    bool readData(Context& ctx, std::uint64_t length, bool compressed, std::string& payload);
-    bool handleControl(Context& ctx, const FrameHeader& header);
+    bool nextHeader(Context* ctx, Context* stop, FrameHeader& header, std::optional<Clock::time_point> limit);
+    bool readControlPayload(Context& ctx, Context* stop, const FrameHeader& header, std::string_view& payload);
+    bool readData(Context& ctx, Context* stop, std::uint64_t length, bool compressed, std::string& payload);
+    bool handleControl(Context& ctx, Context* stop, const FrameHeader& header);
+    bool lost(std::string why);
     bool finishCompressed(Context& ctx, std::string& payload);
     bool finishInBuffer(Context& ctx, std::size_t length, std::string& payload);
     bool writeControl(Context* ctx, Opcode opcode, std::string_view payload, std::string& error);
@@ -55,6 +57,7 @@ private:
     std::uint64_t limit_ = 32768;
     std::uint64_t unread_ = 0;  // payload bytes of the last frame header not yet taken
     std::string failure_;       // set once the connection has ended
+    bool stopped_ = false;      // a read was stopped: no more reads, but close() still closes
     unsigned char control_[maxControlPayload];
 };
 

@@ -211,6 +211,40 @@ TEST(Read, CancellingThePendingReadEndsItAtOnce) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
 }
 
+// The same silent server, but the other thread stops the read instead: the
+// wait ends at once and the connection stays, so the close that follows
+// reaches the server with its code.
+TEST(Read, StoppingThePendingReadKeepsTheConnectionForItsClose) {
+    ServerProcess server("feed_server");
+    auto conn = mustDial(server.url("/silent"));
+    ASSERT_TRUE(conn);
+    auto ctx = Context::withCancel(Context::background());
+    auto stop = Context::withCancel(Context::background());
+    std::string payload, error;
+    MessageType type;
+    ASSERT_TRUE(conn->read(*ctx, stop.get(), type, payload, error)) << error;
+    ASSERT_EQ(payload, "hello");
+
+    std::promise<void> reading;
+    bool ok = true;
+    std::thread reader([&] {
+        reading.set_value();
+        ok = conn->read(*ctx, stop.get(), type, payload, error);
+    });
+    reading.get_future().wait();
+    auto start = std::chrono::steady_clock::now();
+    stop->cancel();
+    reader.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(error, "read stopped");
+    EXPECT_FALSE(conn->read(*ctx, type, payload, error)) << "a stopped connection reads no more";
+    EXPECT_EQ(error, "read stopped");
+
+    conn->close(1000, "");
+    EXPECT_EQ(server.line(), "closed 1000 ");
+}
+
 TEST(Read, AReadWithADoneContextFailsWithoutWaiting) {
     ServerProcess server("feed_server");
     auto conn = mustDial(server.url("/silent"));

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "lib/ws/conn.hpp"
 #include "live.hpp"
@@ -71,6 +73,30 @@ TEST_F(Tls, TrustedCertificateIsAccepted) {
         ASSERT_TRUE(conn->read(*ctx, type, payload, error)) << error;
         ASSERT_EQ(payload, feedMessage(i));
     }
+    conn->close(1000, "");
+    EXPECT_EQ(server.lineStartingWith("closed"), "closed 1000 ");
+}
+
+// A stop cancels the pending read under TLS too, and the session it leaves
+// still carries the close.
+TEST_F(Tls, AStoppedReadStillClosesInKind) {
+    trustTestAuthority();
+    ServerProcess server("feed_server", serve("name"));
+    auto conn = mustDial(server.url("/silent", "wss", "localhost"));
+    ASSERT_TRUE(conn);
+    auto ctx = Context::withCancel(Context::background());
+    auto stop = Context::withCancel(Context::background());
+    std::string payload, error;
+    MessageType type;
+    ASSERT_TRUE(conn->read(*ctx, stop.get(), type, payload, error)) << error;
+    ASSERT_EQ(payload, "hello");
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        stop->cancel();
+    });
+    EXPECT_FALSE(conn->read(*ctx, stop.get(), type, payload, error));
+    stopper.join();
+    EXPECT_EQ(error, "read stopped");
     conn->close(1000, "");
     EXPECT_EQ(server.lineStartingWith("closed"), "closed 1000 ");
 }
