@@ -38,17 +38,24 @@ def simulator(sim, events, rate=0):
     return Feed([sim, "-listen", "127.0.0.1:0", "-rate", str(rate), "-count", str(events), "-seed", "1", "-quiet"])
 
 
-def run_reader(argv, cpu=None):
-    """Runs a reader to its end with stdout on /dev/null, on the one CPU
-    `cpu` when given: (seconds, rusage, peak resident MB)."""
-    pin = (lambda: os.sched_setaffinity(0, {cpu})) if cpu is not None else None
+def run_reader(argv, cpus=None, pipe=False, drain_cpus=None):
+    """Runs a reader to its end: (seconds, rusage, peak resident MB), on the
+    CPUs `cpus` when given. Its stdout goes to /dev/null, or with pipe into a
+    pipe that another process (cat, on `drain_cpus` when given) drains to
+    /dev/null; the time then runs until the drain has read the last byte."""
+    pin = lambda where: (lambda: os.sched_setaffinity(0, where)) if where else None
     with open(os.devnull, "wb") as null:
         start = time.perf_counter()
-        proc = subprocess.Popen(argv, stdout=null, preexec_fn=pin)
+        drain = subprocess.Popen(["cat"], stdin=subprocess.PIPE, stdout=null, preexec_fn=pin(drain_cpus)) if pipe else None
+        proc = subprocess.Popen(argv, stdout=drain.stdin if drain else null, preexec_fn=pin(cpus))
+        if drain:
+            drain.stdin.close()  # the reader holds the pipe's only writing end
         peak = [0]
         watcher = threading.Thread(target=watch_peak, args=(proc.pid, peak))
         watcher.start()
         _, status, usage = os.wait4(proc.pid, 0)
+        if drain:
+            drain.wait()
         seconds = time.perf_counter() - start
         watcher.join()
         proc.returncode = os.waitstatus_to_exitcode(status)
