@@ -38,6 +38,9 @@ constexpr std::size_t queueBytes = std::size_t{4} << 20;
 // - `stop` is cancelled: the pending read ends and the socket stays, so the
 //   close says 1000; leaving the queue frees a reader that waits for room.
 void readStage(ws::Conn& conn, context::Context& tear, context::Context& stop, sys::BufferQueue& queue) {
+    // Messages are handed over as they come and the writer woken once a
+    // chunk of the socket's bytes is used up, before the read waits for more.
+    conn.setWaitHook([&queue] { queue.flush(); });
     ws::MessageType kind;
     std::string error;
     while (std::string* message = queue.claim()) {

@@ -32,6 +32,7 @@ bool BufferQueue::roomFor(std::uint64_t tail) const {
 std::string* BufferQueue::claim() {
     const std::uint64_t tail = tail_.load(std::memory_order_relaxed);
     if (!roomFor(tail) && !left_.load()) {
+        flush();  // what waits is what the consumer must take to make room
         std::unique_lock lock(mu_);
         producerSleeps_.store(true);
         while (!roomFor(tail) && !left_.load()) producerWakes_.wait(lock);
@@ -49,6 +50,9 @@ void BufferQueue::publish() {
     const std::int64_t grown = heapBytes(slots_[tail & mask_]) - claimedHeld_;
     if (grown != 0) held_.fetch_add(grown);
     tail_.store(tail + 1);
+}
+
+void BufferQueue::flush() {
     if (consumerSleeps_.load()) {
         std::lock_guard lock(mu_);
         consumerWakes_.notify_one();

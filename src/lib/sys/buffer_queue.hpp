@@ -7,7 +7,9 @@
 //
 // One producer thread and one consumer thread. Handing a buffer over costs
 // two atomic stores when neither side sleeps; a side that waits sleeps on a
-// condition variable and is woken only when it asked to be.
+// condition variable and is woken only when it asked to be. The producer
+// wakes a sleeping consumer in flush(), not for every buffer, so that a
+// burst of buffers read from one chunk of the socket costs one wake-up.
 
 #include <atomic>
 #include <condition_variable>
@@ -40,8 +42,12 @@ public:
     // slot is taken, or while the buffers hold more than the bound and some
     // wait. nullptr once the consumer has left.
     std::string* claim();
-    // Hands the claimed buffer to the consumer.
+    // Hands the claimed buffer to the consumer, who may not see it until the
+    // next flush().
     void publish();
+    // Wakes the consumer if it sleeps: call it before the producer waits for
+    // anything else (claim and finish flush by themselves).
+    void flush();
     // No more buffers come: the consumer takes those waiting, then sees the end.
     void finish();
 

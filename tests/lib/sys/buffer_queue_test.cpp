@@ -51,6 +51,7 @@ TEST(BufferQueue, EveryMessageArrivesWholeAndInOrderWithinTheBound) {
                 ASSERT_TRUE(s->empty());
                 *s = message(i, c.sizes);
                 queue.publish();
+                if (i % 7 == 0) queue.flush();  // as a reader does before it waits for more
             }
             queue.finish();
         });
