@@ -83,12 +83,14 @@ private:
     // the consumer; tail_: the next to be claimed, advanced by the producer.
     // A slot in [head_, tail_) is the consumer's, any other the producer's;
     // each index is stored after the slots it hands over are done with.
-    std::atomic<std::uint64_t> head_{0};
-    std::atomic<std::uint64_t> tail_{0};
-    std::atomic<std::int64_t> held_{0};
-    std::int64_t claimedHeld_ = 0;  // the producer's: what the claimed buffer held before the fill
+    // Each on a cache line of its own: the one side writes it for every
+    // buffer, and the other side's stores must not take the line away.
+    alignas(64) std::atomic<std::uint64_t> head_{0};
+    alignas(64) std::atomic<std::uint64_t> tail_{0};
+    alignas(64) std::atomic<std::int64_t> held_{0};
+    alignas(64) std::int64_t claimedHeld_ = 0;  // the producer's: what the claimed buffer held before the fill
 
-    std::atomic<bool> finished_{false};
+    alignas(64) std::atomic<bool> finished_{false};
     std::atomic<bool> left_{false};
 
     // A side that is about to sleep says so before it looks again at what it
