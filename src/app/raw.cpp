@@ -44,14 +44,15 @@ constexpr std::size_t releaseEvery = 64;
 // - `stop` is cancelled: the pending read ends and the socket stays, so the
 //   close says 1000; leaving the queue frees a reader that waits for room.
 void readStage(ws::Conn& conn, context::Context& tear, context::Context& stop, sys::BufferQueue& queue) {
-    // Messages are handed over as they come and the writer woken once a
-    // chunk of the socket's bytes is used up, before the read waits for more.
-    conn.setWaitHook([&queue] { queue.flush(); });
     ws::MessageType kind;
     std::string error;
     while (std::string* message = queue.claim()) {
         if (!conn.read(tear, &stop, kind, *message, error)) break;
         queue.publish();
+        // Messages are handed over as they come, and the writer woken once
+        // what has been received holds no further message whole: once a
+        // chunk of the socket's bytes is used up, before the read waits.
+        if (!conn.messageWaiting()) queue.flush();
     }
     conn.close(feed::closeNormal, "");
     queue.finish();

@@ -3,7 +3,6 @@
 // with per-message compression (RFC 7692), over TCP or TLS.
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -53,10 +52,6 @@ public:
     // before it passes on what it holds. False when in doubt: a connection
     // that has ended, or one that cannot tell.
     virtual bool messageWaiting() const { return false; }
-    // Runs hook on the reading thread whenever a read is about to wait for
-    // bytes from the server: a reader that hands messages on in batches hands
-    // them over there, and never holds one back while it waits.
-    virtual void setWaitHook(std::function<void()> hook) = 0;
 
     // Sends a close frame with the status and reason (5 s to write it), waits
     // up to 5 s for the server's close frame while dropping data, and closes

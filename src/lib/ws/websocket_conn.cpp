@@ -80,15 +80,8 @@ bool WebSocketConn::writeControl(Context* ctx, Opcode opcode, std::string_view p
     return transport_->write(ctx, Clock::now() + closeTimeout, frame, n, error);
 }
 
-// A fill for a read: the wait hook runs first. A fill usually takes a whole
-// chunk of the socket's bytes, so the hook runs once for many messages.
-bool WebSocketConn::fillForRead(Context& ctx, Context* stop, std::string& error) {
-    if (waitHook_) waitHook_();
-    return transport_->fill(&ctx, std::nullopt, stop, error);
-}
-
-bool WebSocketConn::nextHeader(Context* ctx, Context* stop, FrameHeader& header, std::optional<Clock::time_point> limit,
-                               bool reading) {
+bool WebSocketConn::nextHeader(Context* ctx, Context* stop, FrameHeader& header,
+                               std::optional<Clock::time_point> limit) {
     ReadBuffer& buffer = transport_->buffer();
     while (true) {
         std::size_t size = 0;
@@ -104,7 +97,7 @@ bool WebSocketConn::nextHeader(Context* ctx, Context* stop, FrameHeader& header,
         }
         if (buffer.begin + maxFrameHeader > ReadBuffer::capacity) buffer.compact();
         std::string error;
-        const bool filled = reading ? fillForRead(*ctx, stop, error) : transport_->fill(ctx, limit, stop, error);
+        const bool filled = transport_->fill(ctx, limit, stop, error);
         if (!filled) return lost("failed to read frame header: " + error);
     }
 }
@@ -116,7 +109,8 @@ bool WebSocketConn::readControlPayload(Context& ctx, Context* stop, const FrameH
     while (got < header.length) {
         if (buffer.size() == 0) {
             std::string error;
-            if (!fillForRead(ctx, stop, error)) return lost("failed to read frame payload: " + error);
+            if (!transport_->fill(&ctx, std::nullopt, stop, error))
+                return lost("failed to read frame payload: " + error);
         }
         std::size_t n = std::min<std::size_t>(buffer.size(), header.length - got);
         std::copy_n(buffer.head(), n, control_ + got);
@@ -133,7 +127,8 @@ bool WebSocketConn::readData(Context& ctx, Context* stop, std::uint64_t length, 
     while (length > 0) {
         if (buffer.size() == 0) {
             std::string error;
-            if (!fillForRead(ctx, stop, error)) return lost("failed to read frame payload: " + error);
+            if (!transport_->fill(&ctx, std::nullopt, stop, error))
+                return lost("failed to read frame payload: " + error);
         }
         std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), length));
         std::string_view piece(reinterpret_cast<const char*>(buffer.head()), n);
@@ -195,7 +190,7 @@ bool WebSocketConn::read(Context& ctx, Context* stop, MessageType& type, std::st
     bool compressed = false;
     while (failure_.empty() && !stopped_) {
         FrameHeader header;
-        if (!nextHeader(&ctx, stop, header, std::nullopt, true)) break;
+        if (!nextHeader(&ctx, stop, header, std::nullopt)) break;
         if (header.masked) {
             protocolError(ctx, "received masked frame from server");
             break;
@@ -279,7 +274,7 @@ void WebSocketConn::skipUntilClose(Context* ctx, Clock::time_point until) {
             unread_ -= n;
         }
         FrameHeader header;
-        if (!nextHeader(ctx, nullptr, header, until, false)) return;
+        if (!nextHeader(ctx, nullptr, header, until)) return;
         if (header.opcode == static_cast<std::uint8_t>(Opcode::close)) return;
     }
 }

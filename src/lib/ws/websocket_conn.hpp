@@ -29,15 +29,12 @@ public:
     using Conn::read;
     bool read(Context& ctx, Context* stop, MessageType& type, std::string& payload, std::string& error) override;
     bool messageWaiting() const override;
-    void setWaitHook(std::function<void()> hook) override { waitHook_ = std::move(hook); }
     void close(int status, std::string_view reason) override;
 
 private:
     using Clock = Context::Clock;
 
-    bool nextHeader(Context* ctx, Context* stop, FrameHeader& header, std::optional<Clock::time_point> limit,
-                    bool reading);
-    bool fillForRead(Context& ctx, Context* stop, std::string& error);
+    bool nextHeader(Context* ctx, Context* stop, FrameHeader& header, std::optional<Clock::time_point> limit);
     bool readControlPayload(Context& ctx, Context* stop, const FrameHeader& header, std::string_view& payload);
     bool readData(Context& ctx, Context* stop, std::uint64_t length, bool compressed, std::string& payload);
     bool handleControl(Context& ctx, Context* stop, const FrameHeader& header);
@@ -60,8 +57,7 @@ private:
     std::uint64_t limit_ = 32768;
     std::uint64_t unread_ = 0;  // payload bytes of the last frame header not yet taken
     std::string failure_;       // set once the connection has ended
-    std::function<void()> waitHook_;
-    bool stopped_ = false;  // a read was stopped: no more reads, but close() still closes
+    bool stopped_ = false;      // a read was stopped: no more reads, but close() still closes
     unsigned char control_[maxControlPayload];
 };
 
