@@ -66,6 +66,27 @@ char32_t simpleFold(char32_t c) {
     return c;
 }
 
+namespace {
+
+// One step of the byte-at-a-time lowering, the portable twin's whole loop
+// and the fast form's tail: a sequence skipped, an ASCII byte lowered, or
+// one character of any other kind.
+inline void lowerOne(std::string_view s, std::size_t& i, char*& out, bool skipSequences) {
+    const char c = s[i];
+    if (c == '\x1b' && skipSequences) {
+        i += sequenceLength(s, i);
+    } else if (static_cast<unsigned char>(c) < 0x80) {
+        *out++ = lowerAscii(c);
+        ++i;
+    } else {
+        const Step step = lowerOther(s, i, out);
+        i += step.read;
+        out += step.written;
+    }
+}
+
+}  // namespace
+
 std::string_view lowerIntoFast(std::string& buf, std::string_view s, bool skipSequences) {
     if (buf.size() < maxGrowth(s.size())) buf.resize(maxGrowth(s.size()));
     char* out = buf.data();
@@ -93,17 +114,7 @@ std::string_view lowerIntoFast(std::string& buf, std::string_view s, bool skipSe
                 }
             }
         }
-        const char c = s[i];
-        if (c == '\x1b' && skipSequences) {
-            i += sequenceLength(s, i);
-        } else if (static_cast<unsigned char>(c) < 0x80) {
-            *out++ = lowerAscii(c);
-            ++i;
-        } else {
-            const Step step = lowerOther(s, i, out);
-            i += step.read;
-            out += step.written;
-        }
+        lowerOne(s, i, out, skipSequences);
     }
     return {buf.data(), static_cast<std::size_t>(out - buf.data())};
 }
@@ -112,17 +123,7 @@ std::string_view lowerIntoPortable(std::string& buf, std::string_view s, bool sk
     if (buf.size() < maxGrowth(s.size())) buf.resize(maxGrowth(s.size()));
     char* out = buf.data();
     for (std::size_t i = 0; i < s.size();) {
-        const char c = s[i];
-        if (c == '\x1b' && skipSequences) {
-            i += sequenceLength(s, i);
-        } else if (static_cast<unsigned char>(c) < 0x80) {
-            *out++ = lowerAscii(c);
-            ++i;
-        } else {
-            const Step step = lowerOther(s, i, out);
-            i += step.read;
-            out += step.written;
-        }
+        lowerOne(s, i, out, skipSequences);
     }
     return {buf.data(), static_cast<std::size_t>(out - buf.data())};
 }
