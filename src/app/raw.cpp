@@ -49,10 +49,13 @@ void readStage(ws::Conn& conn, context::Context& tear, context::Context& stop, s
     while (std::string* message = queue.claim()) {
         if (!conn.read(tear, &stop, kind, *message, error)) break;
         queue.publish();
-        // Messages are handed over as they come, and the writer woken once
-        // what has been received holds no further message whole: once a
-        // chunk of the socket's bytes is used up, before the read waits.
-        if (!conn.messageWaiting()) queue.flush();
+        // Messages are handed over as they come, and a writer that sleeps
+        // woken once what has been received holds no further message whole:
+        // once a chunk of the socket's bytes is used up, before the read
+        // waits. A writer that is awake sees the message itself (it looks at
+        // the queue again before it sleeps), so only a sleeping one costs the
+        // look at what was received.
+        if (queue.consumerWaits() && !conn.messageWaiting()) queue.flush();
     }
     conn.close(feed::closeNormal, "");
     queue.finish();

@@ -6,7 +6,7 @@ namespace {
 
 // What a string holds on the heap: nothing while it fits its own inline room.
 std::int64_t heapBytes(const std::string& s) {
-    static const std::size_t inlineRoom = std::string().capacity();
+    constexpr std::size_t inlineRoom = std::string().capacity();
     return s.capacity() > inlineRoom ? static_cast<std::int64_t>(s.capacity() + 1) : 0;
 }
 
