@@ -1,7 +1,7 @@
 # Installs the build in BUILD_DIR into a fresh prefix under WORK_DIR, checks
-# that the program and its manual page are where a prefix puts them, and that
-# the page renders without a warning: through groff at its strictest, and
-# through man, found by name under the prefix as a user would find it.
+# that the program and the manual pages are where a prefix puts them, and
+# that each page renders without a warning: through groff at its strictest,
+# and through man, found by name under the prefix as a user would find it.
 
 string(RANDOM LENGTH 8 tag)
 set(prefix "${WORK_DIR}/install-${tag}")
@@ -26,7 +26,8 @@ check(${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${prefix}")
 
 set(program "${prefix}/bin/mossgrove-tarnel")
 set(page "${prefix}/share/man/man1/mossgrove-tarnel.1")
-foreach(f "${program}" "${page}")
+set(sim_page "${prefix}/share/man/man1/tarnel-sim.1")
+foreach(f "${program}" "${page}" "${sim_page}")
   if(NOT EXISTS "${f}")
     fail("not installed: ${f}")
   endif()
@@ -42,6 +43,15 @@ check(${CMAKE_COMMAND} -E env MANWIDTH=80 MAN_KEEP_FORMATTING= man --warnings -M
 foreach(section "NAME" "SYNOPSIS" "DESCRIPTION" "OPTIONS" "KEYS" "ENVIRONMENT" "EXIT STATUS" "EXAMPLES")
   if(NOT out MATCHES "\n${section}\n")
     fail("the page has no ${section} section:\n${out}")
+  endif()
+endforeach()
+
+check(groff -man -Tutf8 -ww -z "${sim_page}")
+check(${CMAKE_COMMAND} -E env MANWIDTH=80 MAN_KEEP_FORMATTING= man --warnings -M "${prefix}/share/man" tarnel-sim)
+foreach(section "NAME" "SYNOPSIS" "DESCRIPTION" "WHAT A CLIENT GETS" "OPTIONS" "RECORDINGS" "EXIT STATUS"
+                "EXAMPLES")
+  if(NOT out MATCHES "\n${section}\n")
+    fail("tarnel-sim's page has no ${section} section:\n${out}")
   endif()
 endforeach()
 
