@@ -8,7 +8,7 @@ packages=(
   libssl-dev zlib1g-dev libutf8proc-dev libasio-dev libisal-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-websockets openssl tmux strace valgrind
-  man-db groff-base
+  man-db groff-base bash-completion zsh
 )
 
 missing=()

@@ -1,7 +1,8 @@
 # Installs the build in BUILD_DIR into a fresh prefix under WORK_DIR, checks
-# that the program and the manual pages are where a prefix puts them, and
-# that each page renders without a warning: through groff at its strictest,
-# and through man, found by name under the prefix as a user would find it.
+# that the program, the manual pages and the shell completions are where a
+# prefix puts them, and that each page renders without a warning: through
+# groff at its strictest, and through man, found by name under the prefix as
+# a user would find it.
 
 string(RANDOM LENGTH 8 tag)
 set(prefix "${WORK_DIR}/install-${tag}")
@@ -27,7 +28,10 @@ check(${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${prefix}")
 set(program "${prefix}/bin/mossgrove-tarnel")
 set(page "${prefix}/share/man/man1/mossgrove-tarnel.1")
 set(sim_page "${prefix}/share/man/man1/tarnel-sim.1")
-foreach(f "${program}" "${page}" "${sim_page}")
+set(bash_dir "${prefix}/share/bash-completion/completions")
+set(zsh_dir "${prefix}/share/zsh/vendor-completions")
+foreach(f "${program}" "${page}" "${sim_page}" "${bash_dir}/mossgrove-tarnel" "${bash_dir}/tarnel-sim"
+          "${zsh_dir}/_mossgrove-tarnel" "${zsh_dir}/_tarnel-sim")
   if(NOT EXISTS "${f}")
     fail("not installed: ${f}")
   endif()
@@ -54,5 +58,11 @@ foreach(section "NAME" "SYNOPSIS" "DESCRIPTION" "WHAT A CLIENT GETS" "OPTIONS" "
     fail("tarnel-sim's page has no ${section} section:\n${out}")
   endif()
 endforeach()
+
+# The installed bash file finds its sibling, as bash-completion loads it.
+check(bash --norc -c "source '${bash_dir}/tarnel-sim' && complete -p tarnel-sim")
+if(NOT out STREQUAL "complete -F _tarnel_sim tarnel-sim\n")
+  fail("the installed tarnel-sim completion says: ${out}")
+endif()
 
 file(REMOVE_RECURSE "${prefix}")
