@@ -4,9 +4,9 @@
 #include <cstring>
 #include <fstream>
 
-#include "feed/channels.hpp"
-#include "feed/event.hpp"
+#include "tarnel-sim/network/filter.hpp"
 #include "tarnel-sim/network/network.hpp"
+#include "tarnel-sim/network/time_mark.hpp"
 
 namespace tarnel::sim::network {
 
@@ -46,33 +46,39 @@ private:
 
 class Replay final : public Source {
 public:
-    Replay(std::ifstream file, ChannelMask channels) : file_(std::move(file)), channels_(channels) {}
+    Replay(std::ifstream file, ChannelMask channels) : file_(std::move(file)), filter_(channels) {}
 
     bool next(std::string& out, double& at) override {
         while (std::getline(file_, out)) {
             ++line_;
             if (!out.empty() && out.back() == '\r') out.pop_back();
             if (out.find_first_not_of(" \t") == std::string::npos) continue;
-            if (!wanted(out)) continue;
-            at = static_cast<double>(line_);
+            std::uint64_t ms = 0;
+            if (readTimeMark(out, ms)) {
+                // Recordings appended one after another each start again
+                // from 0: the later one goes on where the earlier ended.
+                if (ms < lastMark_) offsetMs_ += lastMark_ - ms;
+                lastMark_ = ms;
+                marked_ = true;
+                continue;
+            }
+            if (!filter_.wanted(out)) continue;
+            // With marks, the recorded pace: a rate of networkPace plays the
+            // feed as it came. Without, one line after another.
+            at = marked_ ? static_cast<double>(offsetMs_ + lastMark_) / 1000.0 * networkPace
+                         : static_cast<double>(line_);
             return true;
         }
         return false;
     }
 
 private:
-    bool wanted(const std::string& line) {
-        if (!feed::decodeEvent(line, envelope_)) return true;
-        for (std::size_t i = 0; i < feed::knownChannels.size(); ++i) {
-            if (feed::knownChannels[i] == envelope_.Channel.view) return (channels_ & (1u << i)) != 0;
-        }
-        return false;
-    }
-
     std::ifstream file_;
-    feed::event envelope_;
-    ChannelMask channels_;
+    ChannelFilter filter_;
     std::uint64_t line_ = 0;
+    bool marked_ = false;
+    std::uint64_t lastMark_ = 0;
+    std::uint64_t offsetMs_ = 0;
 };
 
 }  // namespace

@@ -27,7 +27,9 @@ std::unique_ptr<Source> generatedSource(std::uint64_t seed, ChannelMask channels
 
 // The file's lines in order, one envelope each; blank lines are passed over.
 // A line that is not an envelope is sent as it is, so a recording can hold
-// what the program must survive. The timeline counts lines.
+// what the program must survive. The timeline counts lines, or, in a file
+// with time marks (time_mark.hpp), follows them at the network's pace of 20
+// events a second: the default rate plays a recording as it was recorded.
 std::unique_ptr<Source> replaySource(const std::string& path, ChannelMask channels, std::string& error);
 
 }  // namespace tarnel::sim::network

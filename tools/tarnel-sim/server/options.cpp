@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "lib/flag/flag.hpp"
+#include "tarnel-sim/server/byte_size.hpp"
 
 namespace tarnel::sim::server {
 
@@ -54,25 +55,6 @@ bool unsignedValue(const std::string& text, std::uint64_t& out) {
     const char* end = text.data() + text.size();
     auto [p, ec] = std::from_chars(text.data(), end, out);
     return !text.empty() && ec == std::errc() && p == end;
-}
-
-// A whole number of bytes, or of KiB, MiB or GiB with K, M or G after it.
-bool byteSize(std::string text, std::size_t& out) {
-    int shift = 0;
-    if (!text.empty()) {
-        // clang-format off
-        switch (text.back()) {
-        case 'K': case 'k': shift = 10; break;
-        case 'M': case 'm': shift = 20; break;
-        case 'G': case 'g': shift = 30; break;
-        }
-        // clang-format on
-        if (shift) text.pop_back();
-    }
-    std::uint64_t n = 0;
-    if (!unsignedValue(text, n) || n > (std::uint64_t{SIZE_MAX} >> shift)) return false;
-    out = static_cast<std::size_t>(n << shift);
-    return true;
 }
 
 bool listenValue(const std::string& text, Options& o) {
