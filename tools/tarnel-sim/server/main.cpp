@@ -13,8 +13,11 @@
 #include <vector>
 
 #include "tarnel-sim/network/source.hpp"
+#include "tarnel-sim/server/line_writer.hpp"
+#include "tarnel-sim/server/live.hpp"
 #include "tarnel-sim/server/options.hpp"
 #include "tarnel-sim/server/server.hpp"
+#include "tarnel-sim/server/upstream.hpp"
 
 int main(int argc, char** argv) {
     using namespace tarnel::sim::network;
@@ -41,6 +44,26 @@ int main(int argc, char** argv) {
         }
     }
 
+    // The upstream is opened before anything is served, so that a feed that
+    // cannot be reached, or a file that cannot be written, ends the run with
+    // its reason before a client could take a relay for the real thing.
+    std::unique_ptr<Upstream> upstream;
+    if (!o.upstream.empty()) {
+        std::unique_ptr<LineWriter> writer;
+        std::string error;
+        if (!o.record.empty() && !(writer = LineWriter::open(o.record, o.recordMax, error))) {
+            std::cerr << "tarnel-sim: " << error << "\n";
+            return 1;
+        }
+        upstream = std::make_unique<Upstream>(o.upstream, std::move(writer));
+        if (!upstream->dial(error)) {
+            std::cerr << "tarnel-sim: upstream " << o.upstream << ": " << error << "\n";
+            return 1;
+        }
+        std::cerr << "tarnel-sim: upstream " << o.upstream << ": connected"
+                  << (o.record.empty() ? "" : ", recording to " + o.record) << std::endl;
+    }
+
     Settings settings;
     settings.seed = o.seed;
     settings.rate = o.rate;
@@ -48,6 +71,9 @@ int main(int argc, char** argv) {
     settings.replay = o.replay;
     settings.keepBytes = o.keep;
     if (!o.quiet) settings.log = [](const std::string& line) { std::cerr << "tarnel-sim: " << line << std::endl; };
+
+    Live live;
+    if (upstream) settings.live = &live;
 
     asio::io_context io(1);
     std::error_code ec;
@@ -73,8 +99,32 @@ int main(int argc, char** argv) {
         std::error_code ignored;
         signals.clear(ignored);
         server->stop();
+        if (upstream) upstream->stop();
     });
     server->start();
+    int status = 0;
+    if (upstream) {
+        // The reading thread's news is taken on the loop's thread, in order.
+        const auto log = [](const std::string& line) { std::cerr << "tarnel-sim: " << line << std::endl; };
+        upstream->start({
+            [&io, log](const std::string& line) { asio::post(io, [log, line] { log(line); }); },
+            [&io, &live](std::string envelope) {
+                asio::post(io, [&live, envelope = std::move(envelope)] { live.send(envelope); });
+            },
+            [&io, &server, &signals, &status, log](bool failed, const std::string& why) {
+                asio::post(io, [&server, &signals, &status, log, failed, why] {
+                    log(why);
+                    if (failed) status = 1;
+                    // No signal to wait for any more: the loop ends with the
+                    // last client.
+                    std::error_code ignored;
+                    signals.cancel(ignored);
+                    signals.clear(ignored);
+                    server->stop();
+                });
+            },
+        });
+    }
 
     // The first line on standard output is the feed's URL, for scripts that
     // start the simulator on port 0.
@@ -83,5 +133,9 @@ int main(int argc, char** argv) {
     std::cout << "ws://" << host << ":" << at.port() << settings.path << std::endl;
 
     io.run();
-    return 0;
+    if (upstream) {
+        upstream->stop();
+        upstream->join();
+    }
+    return status;
 }

@@ -19,6 +19,9 @@ struct Texts {
     std::string replay;
     std::string keep = "256M";
     bool quiet = false;
+    std::string upstream;
+    std::string record;
+    std::string recordMax = "256M";
 };
 
 void define(flag::Set& set, Texts& t) {
@@ -30,6 +33,11 @@ void define(flag::Set& set, Texts& t) {
     set.text("keep", &t.keep,
              "memory for bounded streams kept for later clients: bytes, or with K, M or G; 0 keeps none");
     set.boolean("quiet", &t.quiet, "log nothing about clients");
+    set.text("upstream", &t.upstream,
+             "base URL of a real feed to relay as it arrives, every channel subscribed, instead of the network");
+    set.text("record", &t.record, "file to append every envelope of -upstream to, one JSON line each, for -replay");
+    set.text("record-max", &t.recordMax,
+             "size -record's file may reach, then the recording ends: bytes, or with K, M or G");
 }
 
 std::string usage(const flag::Set& set) {
@@ -40,11 +48,17 @@ std::string usage(const flag::Set& set) {
     u += "A bounded stream (-count, -replay) is kept in memory after its first client, up to\n";
     u += "-keep in all, and the next client asking for the same channels and compression gets\n";
     u += "the same bytes from there.\n";
+    u += "With -upstream it relays a real feed instead, dialled as mossgrove-tarnel dials it and\n";
+    u += "dialled again after a loss; -record keeps each envelope as it came, with time marks, and\n";
+    u += "-replay of that file sends it again at the recorded pace (-rate 20, the default; 40\n";
+    u += "twice as fast) or, with -rate 0, as fast as the client reads.\n";
     u += "\n";
     u += "Usage:\n";
     u += "  tarnel-sim                          about 20 events a second on 127.0.0.1:8787\n";
     u += "  tarnel-sim -rate 0 -count 100000    as fast as the client reads, then close\n";
     u += "  tarnel-sim -replay feed.jsonl       send recorded envelopes instead\n";
+    u += "  tarnel-sim -upstream wss://host/tarnel -record feed.jsonl\n";
+    u += "                                      relay a real feed and record it for -replay\n";
     u += "\n";
     u += "Flags:\n";
     u += set.defaults();
@@ -105,6 +119,14 @@ ParsedOptions parseOptions(const std::vector<std::string>& args, std::string& er
     if (!byteSize(t.keep, o.keep)) {
         return fail("invalid value \"" + t.keep + "\" for -keep: want bytes, or a number with K, M or G");
     }
+    if (!byteSize(t.recordMax, o.recordMax) || o.recordMax == 0) {
+        return fail("invalid value \"" + t.recordMax +
+                    "\" for -record-max: want bytes above 0, or a number with K, M or G");
+    }
+    if (!t.record.empty() && t.upstream.empty()) return fail("-record needs -upstream: the feed to record");
+    if (!t.upstream.empty() && !t.replay.empty()) return fail("-upstream and -replay do not go together");
+    o.upstream = t.upstream;
+    o.record = t.record;
     o.replay = t.replay;
     o.quiet = t.quiet;
     return parsed;

@@ -17,6 +17,9 @@ struct Options {
     std::string replay;
     std::size_t keep = std::size_t{256} << 20;  // bytes of recordings
     bool quiet = false;
+    std::string upstream;                            // a real feed to relay instead
+    std::string record;                              // where to record the upstream's envelopes
+    std::size_t recordMax = std::size_t{256} << 20;  // bytes the recording may reach
 };
 
 struct ParsedOptions {

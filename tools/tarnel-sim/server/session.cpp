@@ -12,6 +12,9 @@ constexpr std::size_t maxHead = 16 * 1024;
 constexpr std::size_t batchBytes = 64 * 1024;
 // The client sends nothing worth keeping; its messages are read and dropped.
 constexpr std::uint64_t maxClientMessage = 1 << 20;
+// A relayed feed waits for no client: one that falls this far behind it is
+// closed rather than held in memory without end.
+constexpr std::size_t maxRelayBehind = 16 << 20;
 
 constexpr auto handshakeTime = std::chrono::seconds(10);
 constexpr auto closeTime = std::chrono::seconds(5);
@@ -86,9 +89,11 @@ void Session::upgrade() {
     if (up.status == 101) {
         key_ = StreamKey{up.channels, up.deflate.on, up.deflate.on ? up.deflate.keepWindow : true,
                          up.deflate.on ? up.deflate.windowBits : 15};
-        const bool bounded = settings_.count != 0 || !settings_.replay.empty();
+        const bool bounded = !settings_.live && (settings_.count != 0 || !settings_.replay.empty());
         if (bounded && settings_.recordings) played_ = settings_.recordings->find(key_);
-        if (!played_) {
+        if (settings_.live) {
+            relayed_.emplace(up.channels);
+        } else if (!played_) {
             source_ = settings_.replay.empty() ? network::generatedSource(settings_.seed, up.channels)
                                                : network::replaySource(settings_.replay, up.channels, error);
             if (!source_) {
@@ -117,6 +122,7 @@ void Session::upgrade() {
         (up.deflate.on ? ", " + up.deflate.answer : ", uncompressed") + (played_ ? ", from memory" : ""));
     started_ = Clock::now();
     pending_ = up.response;
+    if (settings_.live) settings_.live->join(weak_from_this());
     handleFrames();  // whatever the client sent right behind its request
     readFrames();
     pump();
@@ -183,7 +189,7 @@ void Session::handleFrames() {
 
 void Session::pump() {
     // A client that asked for no channel the feed has gets nothing but pongs.
-    if (state_ != State::open || key_.channels == 0) return flush();
+    if (state_ != State::open || key_.channels == 0 || relayed_) return flush();
     const auto now = Clock::now();
     while (pending_.size() < batchBytes) {
         if (!haveEvent_) {
@@ -242,7 +248,7 @@ bool Session::sendEvent() {
     return true;
 }
 
-bool Session::frameEvent(const std::string& envelope) {
+bool Session::frameEvent(std::string_view envelope) {
     if (!deflater_) {
         ws::appendServerFrameHeader(pending_, ws::Opcode::text, false, envelope.size());
         pending_ += envelope;
@@ -253,6 +259,15 @@ bool Session::frameEvent(const std::string& envelope) {
     ws::appendServerFrameHeader(pending_, ws::Opcode::text, true, compressed_.size());
     pending_ += compressed_;
     return true;
+}
+
+void Session::relay(std::string_view envelope) {
+    if (state_ != State::open || key_.channels == 0 || !relayed_ || !relayed_->wanted(envelope)) return;
+    if (pending_.size() > maxRelayBehind) return sendClose(1008, "too slow for the feed relayed");
+    if (!frameEvent(envelope)) return sendClose(1011, "compression failed");
+    ++sent_;
+    if (settings_.count != 0 && sent_ >= settings_.count) return sendClose(1000, "");
+    flush();
 }
 
 void Session::flush() {

@@ -13,8 +13,10 @@
 #include <optional>
 #include <string>
 
+#include "tarnel-sim/network/filter.hpp"
 #include "tarnel-sim/network/source.hpp"
 #include "tarnel-sim/server/deflater.hpp"
+#include "tarnel-sim/server/live.hpp"
 #include "tarnel-sim/server/recording.hpp"
 #include "tarnel-sim/server/upgrade.hpp"
 
@@ -29,6 +31,7 @@ struct Settings {
     std::function<void(const std::string&)> log;  // one line about a client
     RecordingCache* recordings = nullptr;         // bounded streams kept for the next client
     std::size_t keepBytes = RecordingCache::defaultCap;  // the recordings' cap, for the server's cache
+    Live* live = nullptr;                                // a feed relayed as it arrives, instead of a source
 };
 
 class Session : public std::enable_shared_from_this<Session> {
@@ -43,6 +46,10 @@ public:
     // Ends the connection with 1001 (the server is going away).
     void goAway();
 
+    // Sends an envelope of the relayed feed, when the client asked for its
+    // channel.
+    void relay(std::string_view envelope);
+
 private:
     enum class State { handshake, open, closing, closed };
     using Clock = std::chrono::steady_clock;
@@ -54,7 +61,7 @@ private:
     void pump();
     bool nextEvent();
     bool sendEvent();
-    bool frameEvent(const std::string& envelope);
+    bool frameEvent(std::string_view envelope);
     void flush();
     void sendClose(int code, std::string_view reason);
     void answerClose(std::string_view payload);
@@ -74,8 +81,9 @@ private:
     std::unique_ptr<unsigned char[]> chunk_;
 
     std::unique_ptr<network::Source> source_;
-    StreamKey key_;                            // the channels and compression agreed
-    std::shared_ptr<const Recording> played_;  // served from a recording, at playedAt_
+    std::optional<network::ChannelFilter> relayed_;  // what of a relayed feed the client asked for
+    StreamKey key_;                                  // the channels and compression agreed
+    std::shared_ptr<const Recording> played_;        // served from a recording, at playedAt_
     Recording::Cursor playedAt_;
     std::string_view playedFrame_;      // the next frame from the recording
     bool recording_ = false;            // what this connection sends is recorded for the next one
