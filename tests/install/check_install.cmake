@@ -1,8 +1,9 @@
 # Installs the build in BUILD_DIR into a fresh prefix under WORK_DIR, checks
-# that the program, the manual pages and the shell completions are where a
-# prefix puts them, and that each page renders without a warning: through
-# groff at its strictest, and through man, found by name under the prefix as
-# a user would find it.
+# that both programs, the manual pages (compressed), the shell completions,
+# the copyright and the changelog are where a prefix puts them, that both
+# programs run, and that each page renders without a warning: through groff
+# at its strictest, and through man, found by name under the prefix as a
+# user would find it.
 
 string(RANDOM LENGTH 8 tag)
 set(prefix "${WORK_DIR}/install-${tag}")
@@ -26,12 +27,14 @@ endfunction()
 check(${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${prefix}")
 
 set(program "${prefix}/bin/mossgrove-tarnel")
-set(page "${prefix}/share/man/man1/mossgrove-tarnel.1")
-set(sim_page "${prefix}/share/man/man1/tarnel-sim.1")
+set(sim "${prefix}/bin/tarnel-sim")
+set(page "${prefix}/share/man/man1/mossgrove-tarnel.1.gz")
+set(sim_page "${prefix}/share/man/man1/tarnel-sim.1.gz")
+set(doc "${prefix}/share/doc/mossgrove-tarnel")
 set(bash_dir "${prefix}/share/bash-completion/completions")
 set(zsh_dir "${prefix}/share/zsh/vendor-completions")
-foreach(f "${program}" "${page}" "${sim_page}" "${bash_dir}/mossgrove-tarnel" "${bash_dir}/tarnel-sim"
-          "${zsh_dir}/_mossgrove-tarnel" "${zsh_dir}/_tarnel-sim")
+foreach(f "${program}" "${sim}" "${page}" "${sim_page}" "${doc}/copyright" "${doc}/changelog.gz"
+          "${bash_dir}/mossgrove-tarnel" "${bash_dir}/tarnel-sim" "${zsh_dir}/_mossgrove-tarnel" "${zsh_dir}/_tarnel-sim")
   if(NOT EXISTS "${f}")
     fail("not installed: ${f}")
   endif()
@@ -42,7 +45,13 @@ if(NOT out STREQUAL "mossgrove-tarnel 1.0.0\n")
   fail("the installed program says: ${out}")
 endif()
 
-check(groff -man -Tutf8 -ww -z "${page}")
+# The simulator's help goes to standard error, as the flag library's does.
+execute_process(COMMAND "${sim}" --help RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0 OR NOT err MATCHES "\nUsage:\n")
+  fail("the installed simulator's --help: status ${rc}\n${out}${err}")
+endif()
+
+check(gzip -dc "${page}" COMMAND groff -man -Tutf8 -ww -z)
 check(${CMAKE_COMMAND} -E env MANWIDTH=80 MAN_KEEP_FORMATTING= man --warnings -M "${prefix}/share/man" mossgrove-tarnel)
 foreach(section "NAME" "SYNOPSIS" "DESCRIPTION" "OPTIONS" "KEYS" "ENVIRONMENT" "EXIT STATUS" "EXAMPLES")
   if(NOT out MATCHES "\n${section}\n")
@@ -50,7 +59,7 @@ foreach(section "NAME" "SYNOPSIS" "DESCRIPTION" "OPTIONS" "KEYS" "ENVIRONMENT" "
   endif()
 endforeach()
 
-check(groff -man -Tutf8 -ww -z "${sim_page}")
+check(gzip -dc "${sim_page}" COMMAND groff -man -Tutf8 -ww -z)
 check(${CMAKE_COMMAND} -E env MANWIDTH=80 MAN_KEEP_FORMATTING= man --warnings -M "${prefix}/share/man" tarnel-sim)
 foreach(section "NAME" "SYNOPSIS" "DESCRIPTION" "WHAT A CLIENT GETS" "OPTIONS" "RECORDINGS" "EXIT STATUS"
                 "EXAMPLES")
