@@ -4,6 +4,7 @@
 #                               unit tests alone: a few seconds once built
 # make test                     build with sanitizers and run every test, a short run of each fuzz target,
 #                               then the threaded ones under the thread sanitizer
+# make deb                      build the Debian package, build/deb/mossgrove-tarnel_<version>_<arch>.deb
 # make fuzz                     build the fuzz targets with clang (fuzz/README.md says how to run them)
 # make bench                    build in release mode and run the benchmarks and the harnesses
 # make throughput               raw mode against the minimal client and a Python peer, events a second
@@ -14,7 +15,7 @@
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: deps release run check test test-build fuzz bench throughput instructions monitor-bench terminal-bytes clean
+.PHONY: deps release run check test test-build deb fuzz bench throughput instructions monitor-bench terminal-bytes clean
 
 deps:
 	@scripts/deps.sh
@@ -42,6 +43,10 @@ test: test-build
 	cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNEL_TSAN=ON >/dev/null
 	cmake --build build/tsan -j $(JOBS)
 	cd build/tsan && ctest --output-on-failure -j $(JOBS)
+
+# A release tree with Debian's build flags, and CPack's package from it.
+deb: deps
+	JOBS=$(JOBS) scripts/deb.sh build/deb
 
 # The fuzz targets and only the libraries they feed, with clang.
 fuzz: deps

@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-websockets openssl tmux strace valgrind
   man-db groff-base bash-completion zsh
+  dpkg-dev file lintian
 )
 
 missing=()
