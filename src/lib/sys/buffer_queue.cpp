@@ -4,9 +4,12 @@ namespace tarnel::sys {
 
 namespace {
 
+// The room a string has inside itself, asked once at start rather than at
+// every call (libstdc++ cannot answer it at compile time under clang).
+const std::size_t inlineRoom = std::string().capacity();
+
 // What a string holds on the heap: nothing while it fits its own inline room.
 std::int64_t heapBytes(const std::string& s) {
-    constexpr std::size_t inlineRoom = std::string().capacity();
     return s.capacity() > inlineRoom ? static_cast<std::int64_t>(s.capacity() + 1) : 0;
 }
 
