@@ -9,6 +9,7 @@
 #include "lib/ws/conn.hpp"
 #include "lib/ws/websocket_conn.hpp"
 #include "live.hpp"
+#include "server_frame.hpp"
 #include "server_process.hpp"
 
 namespace tarnel::ws {
@@ -18,6 +19,7 @@ using testing::Deflater;
 using testing::mustDial;
 using testing::queryEscape;
 using testing::ServerProcess;
+constexpr auto frame = testing::serverFrame;
 
 const std::string plainHead =
     "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
@@ -32,21 +34,6 @@ std::string hex(std::string_view bytes) {
         out += digits[b >> 4];
         out += digits[b & 0xF];
     }
-    return out;
-}
-
-// An unmasked frame as a server writes it: first byte (FIN, RSV, opcode),
-// length, payload.
-std::string frame(unsigned char first, std::string_view payload) {
-    std::string out(1, static_cast<char>(first));
-    if (payload.size() < 126) {
-        out += static_cast<char>(payload.size());
-    } else {
-        out += static_cast<char>(126);
-        out += static_cast<char>(payload.size() >> 8);
-        out += static_cast<char>(payload.size() & 0xFF);
-    }
-    out += payload;
     return out;
 }
 

@@ -11,6 +11,7 @@
 #include "lib/context/context.hpp"
 #include "lib/ws/memory_stream.hpp"
 #include "lib/ws/websocket_conn.hpp"
+#include "server_frame.hpp"
 
 namespace tarnel::ws {
 namespace {
@@ -21,17 +22,7 @@ bool zeroMask(unsigned char* out, std::size_t n, std::string&) {
     return true;
 }
 
-std::string frame(unsigned char first, const std::string& payload) {
-    std::string out(1, static_cast<char>(first));
-    if (payload.size() < 126) {
-        out += static_cast<char>(payload.size());
-    } else {
-        out += static_cast<char>(126);
-        out += static_cast<char>(payload.size() >> 8);
-        out += static_cast<char>(payload.size() & 0xFF);
-    }
-    return out + payload;
-}
+constexpr auto frame = testing::serverFrame;
 
 const std::string closeFrom1000("\x88\x82\0\0\0\0\x03\xE8", 8);  // masked, code 1000, no reason
 
